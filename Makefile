@@ -1,0 +1,52 @@
+# Two commands set everything up on a fresh Debian 12 machine:
+#   make run   - install what is missing, build, start the desktop tool
+#   make test  - install what is missing, build, run every test
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+ORVO_WERROR ?= OFF
+JOBS ?= $(shell nproc)
+
+PACKAGES := build-essential cmake ninja-build pkg-config git ca-certificates \
+  qt6-base-dev qt6-translations-l10n libxml2-dev libxml2-utils libgtest-dev libgmock-dev \
+  libbenchmark-dev nlohmann-json3-dev libcli11-dev xvfb xauth fonts-noto-cjk clang \
+  libclang-rt-14-dev hyperfine
+
+.PHONY: all deps configure build test run bench format clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${db:Status-Status}\n' $$p 2>/dev/null | grep -qx installed || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  SUDO=; [ "$$(id -u)" -eq 0 ] || SUDO=sudo; \
+	  export DEBIAN_FRONTEND=noninteractive; \
+	  $$SUDO apt-get update -q && $$SUDO apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVO_WERROR=$(ORVO_WERROR); \
+	fi
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD_DIR)/src/gui/OrvoImageConverter ]; then \
+	  exec $(BUILD_DIR)/src/gui/OrvoImageConverter; \
+	else echo "The desktop tool is not built yet."; exit 1; fi
+
+bench: build
+	$(BUILD_DIR)/bench/orvo_bench
+
+format: configure
+	cmake --build $(BUILD_DIR) --target format
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,87 @@
+// The seam between the program and the operating system's file system.
+//
+// Every file operation of the core goes through IFileSystem so that tests can make any call
+// fail on demand (ENOSPC, EACCES, EIO, ...) without a broken disk. Results are errno values:
+// 0 is success, anything else the error the system reported. Nothing here throws.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace orvo {
+
+enum class FileType { None, File, Folder, Link, Other };
+
+struct FileStat {
+    FileType type = FileType::None;
+    mode_t mode = 0;  // permission bits
+    uid_t uid = 0;
+    std::int64_t size = 0;
+    timespec modified{};
+};
+
+struct FolderEntry {
+    std::string name;
+    FileType type = FileType::None;  // as lstat sees it: a link is Link
+};
+
+// Flags of OpenFile, a small subset of open(2).
+enum OpenFlags : unsigned {
+    kOpenRead = 1u << 0,
+    kOpenWrite = 1u << 1,
+    kOpenCreate = 1u << 2,
+    kOpenExclusive = 1u << 3,  // with kOpenCreate: fail with EEXIST when the name exists
+    kOpenTruncate = 1u << 4,
+    kOpenNoFollow = 1u << 5,
+};
+
+class IFileSystem {
+public:
+    virtual ~IFileSystem() = default;
+
+    // stat(2): follows symbolic links. A missing path gives ENOENT.
+    virtual int Stat(const std::string& path, FileStat& out) = 0;
+    // lstat(2): a symbolic link reports FileType::Link.
+    virtual int Lstat(const std::string& path, FileStat& out) = 0;
+
+    virtual int OpenFile(const std::string& path, unsigned flags, mode_t mode, int& fd) = 0;
+    // Reads up to `size` bytes; `got` is 0 at end of file.
+    virtual int Read(int fd, void* buffer, std::size_t size, std::size_t& got) = 0;
+    // Writes all `size` bytes or fails.
+    virtual int Write(int fd, const void* data, std::size_t size) = 0;
+    virtual int Sync(int fd) = 0;
+    virtual int Close(int fd) = 0;
+
+    // rename(2): replaces an existing target.
+    virtual int Rename(const std::string& from, const std::string& to) = 0;
+    // Fails with EEXIST when `to` exists (renameat2 RENAME_NOREPLACE, or link + unlink).
+    virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+    virtual int Unlink(const std::string& path) = 0;
+    virtual int MakeFolder(const std::string& path, mode_t mode) = 0;
+    virtual int RemoveFolder(const std::string& path) = 0;
+    // Entries of a folder without "." and "..", in the order the system gives them.
+    virtual int ListFolder(const std::string& path, std::vector<FolderEntry>& out) = 0;
+    virtual int ChangeMode(const std::string& path, mode_t mode) = 0;
+    virtual int SetModifiedTime(const std::string& path, const timespec& time) = 0;
+};
+
+// The process's real file system (POSIX calls).
+IFileSystem& RealFileSystem();
+
+// Convenience operations built on the seam's primitives, so injected faults reach them.
+
+// Reads the whole file into `out`. Returns 0 or the errno of the failing call.
+int ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& out);
+
+// Replaces the file at `path` with `data` atomically: writes a temporary file in the same
+// folder, syncs it, gives it the permission bits of the file it replaces (or `newMode` for a
+// new file) and renames it over `path`. On any failure the temporary file is removed, the
+// original is untouched, and the errno of the first failing call is returned.
+int WriteFileAtomically(IFileSystem& fs, const std::string& path, const std::string& data,
+                        mode_t newMode = 0644);
+
+}  // namespace orvo

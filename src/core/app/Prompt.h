@@ -1,0 +1,35 @@
+// Messages and questions shown to the user.
+//
+// Every message box of the system goes through IPrompt: the desktop tool answers it with a
+// message box, the command-line tool on the terminal or from its flags, tests with scripted
+// answers. The caption is always the application name (kAppName).
+#pragma once
+
+#include <string>
+
+namespace orvo {
+
+// Application name: window title, caption of every message box, settings key.
+inline constexpr const char* kAppName =
+    "オルボ+ 地籍調査・地籍基本調査 納品イメージ変換ツール";
+
+enum class MsgIcon { Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, RetryCancel };
+enum class MsgAnswer { Ok, Cancel, Yes, No, Retry };
+
+class IPrompt {
+public:
+    virtual ~IPrompt() = default;
+    // Shows `text` (UTF-8, lines separated by "\n") and returns the button chosen. An
+    // implementation that cannot ask returns the negative answer of the button set
+    // (Cancel, No) or Ok for a plain message.
+    virtual MsgAnswer Ask(const std::string& text, MsgIcon icon, MsgButtons buttons) = 0;
+
+    void Show(const std::string& text, MsgIcon icon) { Ask(text, icon, MsgButtons::Ok); }
+};
+
+const char* ToString(MsgIcon icon);
+const char* ToString(MsgButtons buttons);
+const char* ToString(MsgAnswer answer);
+
+}  // namespace orvo

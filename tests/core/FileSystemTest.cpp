@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "FaultyFileSystem.h"
+#include "TempFolder.h"
+#include "app/FileSystem.h"
+
+namespace orvo {
+namespace {
+
+using test::FaultyFileSystem;
+using test::FsOp;
+
+TEST(WriteFileAtomically, ReplacesContentAndKeepsPermissionBits) {
+    test::TempFolder dir;
+    const std::string path = dir / "a.xml";
+    test::WriteFile(path, "old");
+    RealFileSystem().ChangeMode(path, 0640);
+
+    ASSERT_EQ(0, WriteFileAtomically(RealFileSystem(), path, "new content"));
+    EXPECT_EQ("new content", test::ReadFile(path));
+    FileStat st;
+    ASSERT_EQ(0, RealFileSystem().Stat(path, st));
+    EXPECT_EQ(0640u, st.mode);
+}
+
+// Each failing step of the save leaves the original byte for byte and no temporary file.
+TEST(WriteFileAtomically, AnyFailingStepLeavesOriginalUntouched) {
+    const struct {
+        FsOp op;
+        int error;
+    } cases[] = {{FsOp::OpenFile, EACCES}, {FsOp::Write, ENOSPC}, {FsOp::Sync, EIO},
+                 {FsOp::Close, EIO},       {FsOp::ChangeMode, EPERM}, {FsOp::Rename, EIO}};
+    for (const auto& c : cases) {
+        test::TempFolder dir;
+        const std::string path = dir / "a.xml";
+        test::WriteFile(path, "original bytes");
+        FaultyFileSystem fs;
+        fs.Fail(c.op, c.error, {}, 0, -1);
+        EXPECT_EQ(c.error, WriteFileAtomically(fs, path, "replacement")) << int(c.op);
+        EXPECT_EQ("original bytes", test::ReadFile(path));
+        std::vector<FolderEntry> entries;
+        ASSERT_EQ(0, RealFileSystem().ListFolder(dir.path(), entries));
+        EXPECT_EQ(1u, entries.size()) << "temporary file left behind, op " << int(c.op);
+    }
+}
+
+TEST(PosixFileSystem, RenameNoReplaceRefusesExistingTarget) {
+    test::TempFolder dir;
+    test::WriteFile(dir / "a", "A");
+    test::WriteFile(dir / "b", "B");
+    EXPECT_EQ(EEXIST, RealFileSystem().RenameNoReplace(dir / "a", dir / "b"));
+    EXPECT_EQ("B", test::ReadFile(dir / "b"));
+    EXPECT_EQ(0, RealFileSystem().RenameNoReplace(dir / "a", dir / "c"));
+    EXPECT_EQ("A", test::ReadFile(dir / "c"));
+    EXPECT_FALSE(test::Exists(dir / "a"));
+}
+
+}  // namespace
+}  // namespace orvo
