@@ -1,5 +1,5 @@
-// Comparisons that ignore letter case the way media names need it: ASCII letters are folded,
-// every other byte (UTF-8 text) compares exactly.
+// Comparisons that ignore the case of ASCII letters only. Text is UTF-8; bytes outside
+// A-Z/a-z compare exactly, so Japanese text and full-width letters are never folded.
 #pragma once
 
 #include <string>
@@ -7,21 +7,19 @@
 
 namespace orvo {
 
-// 'A'..'Z' become 'a'..'z'; all other bytes are returned unchanged.
-constexpr char ToLowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+inline char ToLowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+inline char ToUpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
-// A copy of `text` with ASCII letters in lower case.
 std::string ToLowerAscii(std::string_view text);
+std::string ToUpperAscii(std::string_view text);
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
-
-// True when `text` begins with `prefix`, ASCII letters folded.
 bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix);
-
-// <0, 0 or >0 as `a` sorts before, with or after `b`: bytes compared as unsigned after
-// folding ASCII letters to lower case; a proper prefix sorts first.
+// <0, 0 or >0 as a sorts before, equal to or after b (bytes compared as unsigned).
 int CompareIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace orvo
