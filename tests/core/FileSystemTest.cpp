@@ -30,7 +30,7 @@ TEST(WriteFileAtomically, AnyFailingStepLeavesOriginalUntouched) {
     const struct {
         FsOp op;
         int error;
-    } cases[] = {{FsOp::OpenFile, EACCES}, {FsOp::Write, ENOSPC}, {FsOp::Sync, EIO},
+    } cases[] = {{FsOp::OpenFile, EACCES}, {FsOp::Write, ENOSPC},     {FsOp::Sync, EIO},
                  {FsOp::Close, EIO},       {FsOp::ChangeMode, EPERM}, {FsOp::Rename, EIO}};
     for (const auto& c : cases) {
         test::TempFolder dir;

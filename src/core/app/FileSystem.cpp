@@ -1,9 +1,10 @@
 #include "app/FileSystem.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <string>
-#include <unistd.h>
 
 namespace orvo {
 namespace {
@@ -50,8 +51,8 @@ int WriteFileAtomically(IFileSystem& fs, const std::string& path, const std::str
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
         temp = FolderOf(path) + ".orvo-" + std::to_string(::getpid()) + "-" +
                std::to_string(counter++) + ".tmp";
-        err = fs.OpenFile(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow,
-                          0600, fd);
+        err =
+            fs.OpenFile(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600, fd);
     }
     if (err) return err;
 

@@ -108,9 +108,7 @@ public:
         return 0;
     }
 
-    int Unlink(const std::string& path) override {
-        return ::unlink(path.c_str()) == 0 ? 0 : errno;
-    }
+    int Unlink(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
     int MakeFolder(const std::string& path, mode_t mode) override {
         return ::mkdir(path.c_str(), mode) == 0 ? 0 : errno;
@@ -130,16 +128,23 @@ public:
             if (name == "." || name == "..") continue;
             FolderEntry entry{name, FileType::Other};
             switch (e->d_type) {
-                case DT_REG: entry.type = FileType::File; break;
-                case DT_DIR: entry.type = FileType::Folder; break;
-                case DT_LNK: entry.type = FileType::Link; break;
+                case DT_REG:
+                    entry.type = FileType::File;
+                    break;
+                case DT_DIR:
+                    entry.type = FileType::Folder;
+                    break;
+                case DT_LNK:
+                    entry.type = FileType::Link;
+                    break;
                 case DT_UNKNOWN: {
                     struct stat st;
                     if (::fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
                         entry.type = TypeOf(st.st_mode);
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             out.push_back(std::move(entry));
             errno = 0;

@@ -10,8 +10,7 @@
 namespace orvo {
 
 // Application name: window title, caption of every message box, settings key.
-inline constexpr const char* kAppName =
-    "オルボ+ 地籍調査・地籍基本調査 納品イメージ変換ツール";
+inline constexpr const char* kAppName = "オルボ+ 地籍調査・地籍基本調査 納品イメージ変換ツール";
 
 enum class MsgIcon { Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, RetryCancel };

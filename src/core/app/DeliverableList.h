@@ -1,0 +1,49 @@
+// The deliverable list: one entry per file, in row order (never sorted; row order decides
+// the serial numbers), and the naming rule that gives every marked entry its prescribed
+// name TF + area code + H1 + serial + extension.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvo {
+
+class CAreaList;
+
+struct SEIKAITEM {
+    bool toRegister = false;  // "登録対象成果" when true, "登録しない成果" when false
+    std::string sourcePath;   // full path of the file
+    int areaNo = 0;           // survey area the entry belongs to
+    std::string registeredName;  // prescribed name; empty when unmarked or area unknown
+    std::string subtitle;        // 成果ファイル名副題
+};
+
+class CDeliverableList {
+public:
+    // Appends a marked entry. Names are not recomputed here.
+    void AddDeliverable(const std::string& sourcePath, int areaNo,
+                        const std::string& registeredName, const std::string& subtitle);
+
+    int GetDeliverableCount() const { return static_cast<int>(items_.size()); }
+    const SEIKAITEM& GetDeliverable(int row) const { return items_[static_cast<std::size_t>(row)]; }
+    const std::vector<SEIKAITEM>& items() const { return items_; }
+
+    // Row indices out of range are ignored by the editing operations.
+    void SetMark(const std::vector<int>& rows, bool value);
+    void ToggleMark(int row);
+    void AssignArea(const std::vector<int>& rows, int areaNo);
+    void SetSubtitle(int row, const std::string& text);
+    // Replaces the source path of a row (the placement moves files out of the way).
+    void SetSourcePath(int row, const std::string& path);
+    void ClearDeliverables() { items_.clear(); }
+
+    // Recomputes every registeredName from the current rows and areas. Returns the rows
+    // whose name changed, in ascending order, so views can refresh only those. Linear in
+    // the number of rows.
+    std::vector<int> RebuildRegisteredNames(const CAreaList& areas);
+
+private:
+    std::vector<SEIKAITEM> items_;
+};
+
+}  // namespace orvo
