@@ -1,12 +1,14 @@
 #include "app/DeliverableList.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "app/AreaList.h"
 #include "app/AsciiCase.h"
-#include "app/PathOps.h"
 
 namespace orvo {
 namespace {
@@ -15,30 +17,13 @@ bool InRange(int row, std::size_t size) {
     return row >= 0 && static_cast<std::size_t>(row) < size;
 }
 
-// Serial counters of one area, per upper-cased extension. Areas hold few extensions, so a
-// small vector beats a map.
-class SerialCounters {
-public:
-    int* Find(const std::string& ext) {
-        for (auto& [e, n] : counters_)
-            if (e == ext) return &n;
-        return nullptr;
-    }
-    void Set(const std::string& ext, int n) {
-        if (int* p = Find(ext))
-            *p = n;
-        else
-            counters_.emplace_back(ext, n);
-    }
-
-private:
-    std::vector<std::pair<std::string, int>> counters_;
-};
-
-std::string MakeName(const std::string& prefix, int serial, const std::string& ext) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%03d", serial);
-    return prefix + digits + ext;
+// The extension of the final path component, with its dot; empty without one.
+std::string_view ExtensionOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
+    return path.substr(dot);
 }
 
 }  // namespace
@@ -47,6 +32,7 @@ void CDeliverableList::AddDeliverable(const std::string& sourcePath, int areaNo,
                                       const std::string& registeredName,
                                       const std::string& subtitle) {
     items_.push_back(SEIKAITEM{true, sourcePath, areaNo, registeredName, subtitle});
+    extIds_.push_back(ExtensionId(sourcePath));
 }
 
 void CDeliverableList::SetMark(const std::vector<int>& rows, bool value) {
@@ -71,56 +57,76 @@ void CDeliverableList::SetSubtitle(int row, const std::string& text) {
 }
 
 void CDeliverableList::SetSourcePath(int row, const std::string& path) {
-    if (InRange(row, items_.size())) items_[static_cast<std::size_t>(row)].sourcePath = path;
+    if (!InRange(row, items_.size())) return;
+    items_[static_cast<std::size_t>(row)].sourcePath = path;
+    extIds_[static_cast<std::size_t>(row)] = ExtensionId(path);
+}
+
+std::uint16_t CDeliverableList::ExtensionId(std::string_view sourcePath) {
+    const std::string ext = ToUpperAscii(ExtensionOf(sourcePath));
+    for (std::size_t i = 0; i < extensions_.size(); ++i)
+        if (extensions_[i] == ext) return static_cast<std::uint16_t>(i);
+    extensions_.push_back(ext);
+    return static_cast<std::uint16_t>(extensions_.size() - 1);
 }
 
 std::vector<int> CDeliverableList::RebuildRegisteredNames(const CAreaList& areas) {
-    std::vector<std::string> names(items_.size());
-
-    // Rows of each area that has a marked entry, areas in order of their first marked row.
-    std::unordered_map<int, std::size_t> slotOfArea;
-    std::vector<std::pair<int, std::vector<std::size_t>>> rowsOfArea;
-    for (std::size_t row = 0; row < items_.size(); ++row) {
-        if (items_[row].toRegister && !slotOfArea.count(items_[row].areaNo)) {
-            slotOfArea.emplace(items_[row].areaNo, rowsOfArea.size());
-            rowsOfArea.emplace_back(items_[row].areaNo, std::vector<std::size_t>{});
-        }
-    }
-    for (std::size_t row = 0; row < items_.size(); ++row) {
-        auto it = slotOfArea.find(items_[row].areaNo);
-        if (it != slotOfArea.end() && items_[row].toRegister)
-            rowsOfArea[it->second].second.push_back(row);
-    }
-
-    for (const auto& [areaNo, rows] : rowsOfArea) {
-        const CAreaData* area = areas.FindArea(areaNo);
-        if (!area) continue;  // marked entries of an unknown area stay unnamed
-        const std::string prefix = "TF" + area->areaCode + "H1";
-        SerialCounters counters;
-        auto name = [&](std::size_t row, const std::string& ext, int base) {
-            const int* last = counters.Find(ext);
-            const int serial = (last ? *last : base) + 1;
-            counters.Set(ext, serial);
-            names[row] = MakeName(prefix, serial, ext);
-        };
-        std::vector<std::string> exts(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            exts[i] = ToUpperAscii(SplitExt(items_[rows[i]].sourcePath));
-            if (exts[i] == ".PDF") name(rows[i], exts[i], 0);
-        }
-        const int* pdfs = counters.Find(".PDF");
-        const int base = pdfs ? *pdfs : 0;
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (exts[i] != ".PDF") name(rows[i], exts[i], base);
-    }
-
+    const std::size_t count = items_.size();
     std::vector<int> changed;
-    for (std::size_t row = 0; row < items_.size(); ++row) {
-        if (items_[row].registeredName != names[row]) {
-            items_[row].registeredName = std::move(names[row]);
+    auto assign = [&](std::size_t row, std::string_view name) {
+        std::string& current = items_[row].registeredName;
+        if (current != name) {
+            current.assign(name);
             changed.push_back(static_cast<int>(row));
         }
+    };
+
+    // Marked rows of each area, areas in order of their first marked row; unmarked rows
+    // lose their name on the way.
+    std::unordered_map<int, std::size_t> slotOfArea;
+    std::vector<std::pair<int, std::vector<std::uint32_t>>> rowsOfArea;
+    for (std::size_t row = 0; row < count; ++row) {
+        if (!items_[row].toRegister) {
+            assign(row, {});
+            continue;
+        }
+        auto [it, added] = slotOfArea.try_emplace(items_[row].areaNo, rowsOfArea.size());
+        if (added) rowsOfArea.emplace_back(items_[row].areaNo, std::vector<std::uint32_t>{});
+        rowsOfArea[it->second].second.push_back(static_cast<std::uint32_t>(row));
     }
+
+    const auto pdf = std::find(extensions_.begin(), extensions_.end(), ".PDF");
+    const std::size_t pdfId = static_cast<std::size_t>(pdf - extensions_.begin());
+    std::vector<int> lastSerial;  // per extension id; 0 = none given yet
+    std::string name;
+    for (const auto& [areaNo, rows] : rowsOfArea) {
+        const CAreaData* area = areas.FindArea(areaNo);
+        if (!area) {  // marked entries of an unknown area stay unnamed
+            for (std::uint32_t row : rows) assign(row, {});
+            continue;
+        }
+        const std::string prefix = "TF" + area->areaCode + "H1";
+        lastSerial.assign(extensions_.size(), 0);
+        auto give = [&](std::uint32_t row, std::size_t ext, int base) {
+            const int serial = (lastSerial[ext] ? lastSerial[ext] : base) + 1;
+            lastSerial[ext] = serial;
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%03d", serial);
+            name.assign(prefix).append(digits).append(extensions_[ext]);
+            assign(row, name);
+        };
+        // PDF files first, in row order; every other extension then counts on its own from
+        // the number of PDF files.
+        if (pdfId < extensions_.size()) {
+            for (std::uint32_t row : rows)
+                if (extIds_[row] == pdfId) give(row, pdfId, 0);
+        }
+        const int base = pdfId < extensions_.size() ? lastSerial[pdfId] : 0;
+        for (std::uint32_t row : rows)
+            if (extIds_[row] != pdfId) give(row, extIds_[row], base);
+    }
+
+    std::sort(changed.begin(), changed.end());
     return changed;
 }
 

@@ -3,7 +3,9 @@
 // name TF + area code + H1 + serial + extension.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvo {
@@ -35,7 +37,10 @@ public:
     void SetSubtitle(int row, const std::string& text);
     // Replaces the source path of a row (the placement moves files out of the way).
     void SetSourcePath(int row, const std::string& path);
-    void ClearDeliverables() { items_.clear(); }
+    void ClearDeliverables() {
+        items_.clear();
+        extIds_.clear();
+    }
 
     // Recomputes every registeredName from the current rows and areas. Returns the rows
     // whose name changed, in ascending order, so views can refresh only those. Linear in
@@ -43,7 +48,14 @@ public:
     std::vector<int> RebuildRegisteredNames(const CAreaList& areas);
 
 private:
+    // Interns the upper-cased extension of a path (".PDF", ".JPG", "" ...).
+    std::uint16_t ExtensionId(std::string_view sourcePath);
+
     std::vector<SEIKAITEM> items_;
+    // Per row, the id of its upper-cased extension in extensions_, kept with sourcePath so
+    // naming never re-reads the paths.
+    std::vector<std::uint16_t> extIds_;
+    std::vector<std::string> extensions_;
 };
 
 }  // namespace orvo
