@@ -148,6 +148,10 @@ TEST_F(FileOpsTest, CopyReplacesTargetAndKeepsModeAndTime) {
     EXPECT_EQ(0640u, st.mode);
     EXPECT_EQ(old.tv_sec, st.modified.tv_sec);
     EXPECT_EQ((std::vector<std::string>{"dst.pdf", "src.pdf"}), Entries(dir.path()));
+
+    // A target named in another case is that file: replaced, not doubled.
+    EXPECT_TRUE(ops.CopyFileWithRetry(dir / "SRC.PDF", dir / "DST.PDF"));
+    EXPECT_EQ((std::vector<std::string>{"dst.pdf", "src.pdf"}), Entries(dir.path()));
     EXPECT_TRUE(prompt.texts().empty());
 }
 
