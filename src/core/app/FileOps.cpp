@@ -1,0 +1,178 @@
+#include "app/FileOps.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "app/CopyFile.h"
+#include "app/ErrorText.h"
+#include "app/MediaPath.h"
+#include "app/PathOps.h"
+
+namespace orvo {
+namespace {
+
+bool IsMissing(int err) {
+    return err == ENOENT || err == ENOTDIR;
+}
+
+bool IsFile(IFileSystem& fs, const std::string& path) {
+    FileStat st;
+    return fs.Stat(path, st) == 0 && st.type == FileType::File;
+}
+
+// Fills the %s of a message template in order.
+std::string Format(const char* pattern, std::initializer_list<std::string> args) {
+    std::string out;
+    auto arg = args.begin();
+    for (const char* p = pattern; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && arg != args.end()) {
+            out += *arg++;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+constexpr const char* kNotFound = "ファイルが見つかりません。\n\nファイル:\n%s";
+constexpr const char* kCannotRename =
+    "ファイルを名称変更できません。\n\n変更元ファイル:\n%s\n変更先ファイル:\n%s\n\n%s";
+constexpr const char* kCannotCopy =
+    "ファイルをコピーできません。\n\nコピー元ファイル:\n%s\nコピー先ファイル:\n%s\n\n%s";
+constexpr const char* kCannotDelete = "ファイルを削除できません。\n\nファイル:\n%s\n\n%s";
+
+}  // namespace
+
+CFileOps::CFileOps(IFileSystem& fs, IPrompt& prompt, std::string workFolder)
+    : fs_(fs), prompt_(prompt) {
+    SetWorkFolder(workFolder);
+}
+
+void CFileOps::SetWorkFolder(const std::string& folder) {
+    workFolder_ = NormalizeFolderPath(folder);
+}
+
+bool CFileOps::AskRetry(const std::string& text) {
+    return prompt_.Ask(text, MsgIcon::Warning, MsgButtons::RetryCancel) == MsgAnswer::Retry;
+}
+
+std::string CFileOps::GetLastErrorText() const {
+    return SystemErrorText(lastError_);
+}
+
+bool CFileOps::IsFolderWritable(const std::string& folder) {
+    FileStat st;
+    if (fs_.Stat(folder, st) != 0 || st.type != FileType::Folder) return false;
+    const std::string dir = NormalizeFolderPath(folder);
+
+    // CHKxxxx.TMP with four hex digits, stepping past names that exist.
+    static std::atomic<unsigned> counter{0};
+    unsigned unique = static_cast<unsigned>(::getpid()) * 7919u +
+                      static_cast<unsigned>(std::time(nullptr)) + counter++;
+    std::string probe;
+    int fd = -1;
+    int err = EEXIST;
+    for (unsigned i = 0; i < 0x10000 && err == EEXIST; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "CHK%04X.TMP", (unique + i) & 0xFFFFu);
+        probe = dir + name;
+        err = fs_.OpenFile(probe, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600,
+                           fd);
+    }
+    if (err) return false;
+
+    bool written = fs_.Write(fd, "1", 1) == 0;
+    written = written && fs_.Sync(fd) == 0;
+    written = fs_.Close(fd) == 0 && written;
+    // A folder where our own file cannot be removed again is no place to convert in.
+    const bool removed = fs_.Unlink(probe) == 0;
+    return written && removed;
+}
+
+bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPath) {
+    for (;;) {
+        const std::string found = ResolveFileName(fs_, path);
+        if (IsFile(fs_, found)) {
+            if (actualPath) *actualPath = found;
+            return true;
+        }
+        if (!AskRetry(Format(kNotFound, {path}))) return false;
+    }
+}
+
+bool CFileOps::DeleteFileQuiet(const std::string& path) {
+    return orvo::DeleteFileQuiet(fs_, path, sleep_);
+}
+
+bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& to) {
+    for (;;) {
+        const std::string source = ResolveFileName(fs_, from);
+        const std::string target = ResolveFileName(fs_, to);
+        // A target existing under another case is taken, unless it is the source itself
+        // (a change of letter case only).
+        int err = (target != to && target != source) ? EEXIST : fs_.RenameNoReplace(source, to);
+        if (err == 0) return true;
+        lastError_ = err;
+        if (!IsFile(fs_, ResolveFileName(fs_, from)) && IsFile(fs_, ResolveFileName(fs_, to)))
+            return true;  // moved already
+        if (!AskRetry(Format(kCannotRename, {from, to, GetLastErrorText()}))) return false;
+    }
+}
+
+bool CFileOps::CopyFileWithRetry(const std::string& from, const std::string& to) {
+    for (;;) {
+        const int err =
+            CopyFileReplacing(fs_, ResolveFileName(fs_, from), ResolveFileName(fs_, to));
+        if (err == 0) return true;
+        lastError_ = err;
+        if (!AskRetry(Format(kCannotCopy, {from, to, GetLastErrorText()}))) return false;
+    }
+}
+
+bool CFileOps::DeleteFileWithRetry(const std::string& path) {
+    for (;;) {
+        const std::string target = ResolveFileName(fs_, path);
+        FileStat st;
+        const int statErr = fs_.Lstat(target, st);
+        if (IsMissing(statErr)) return true;
+        if (statErr == 0 && st.type == FileType::Folder) return true;
+
+        int err = TryQuietly(
+            [&] {
+                const int e = fs_.Unlink(target);
+                return IsMissing(e) ? 0 : e;
+            },
+            sleep_);
+        const int afterErr = fs_.Lstat(target, st);
+        if (IsMissing(afterErr)) return true;
+        lastError_ = err ? err : afterErr;
+        if (!AskRetry(Format(kCannotDelete, {path, GetLastErrorText()}))) return false;
+    }
+}
+
+std::string CFileOps::MakeWorkFileName(const std::string& path) {
+    if (workFolder_.empty()) return {};
+    const std::string name = SplitFileName(path);
+    if (!IsSafeFileName(name)) return {};
+
+    const CFolderIndex index(fs_, workFolder_);
+    auto isFree = [&](const std::string& candidate) {
+        if (index.error() == 0) return index.Find(candidate).empty();
+        FileStat st;
+        return IsMissing(fs_.Lstat(workFolder_ + candidate, st));
+    };
+    if (isFree(name)) return workFolder_ + name;
+    const std::string base = SplitBaseName(name), ext = SplitExt(name);
+    for (int i = 1; i <= 999; ++i) {
+        const std::string candidate = base + "_" + std::to_string(i) + ext;
+        if (isFree(candidate)) return workFolder_ + candidate;
+    }
+    return {};
+}
+
+}  // namespace orvo

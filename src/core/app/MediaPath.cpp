@@ -1,0 +1,78 @@
+#include "app/MediaPath.h"
+
+#include <vector>
+
+#include "app/AsciiCase.h"
+#include "app/PathOps.h"
+
+namespace orvo {
+
+CFolderIndex::CFolderIndex(IFileSystem& fs, std::string_view folder)
+    : folder_(NormalizeFolderPath(folder)) {
+    std::vector<FolderEntry> entries;
+    error_ = fs.ListFolder(folder_.empty() ? std::string(".") : folder_, entries);
+    if (error_) return;
+    for (auto& entry : entries) {
+        auto [it, added] = byFolded_.try_emplace(ToLowerAscii(entry.name), entry.name);
+        if (!added && entry.name < it->second) it->second = entry.name;
+        names_.insert(std::move(entry.name));
+    }
+}
+
+std::string CFolderIndex::Find(std::string_view name) const {
+    if (name.empty()) return {};
+    if (names_.count(std::string(name))) return std::string(name);
+    const auto it = byFolded_.find(ToLowerAscii(name));
+    return it == byFolded_.end() ? std::string() : it->second;
+}
+
+std::string CFolderIndex::Resolve(std::string_view name) const {
+    const std::string found = Find(name);
+    return folder_ + (found.empty() ? std::string(name) : found);
+}
+
+std::string ResolveMediaPath(IFileSystem& fs, std::string_view folder, std::string_view relative) {
+    const std::string joined = JoinPath(folder, relative);
+    FileStat st;
+    if (fs.Lstat(joined, st) == 0) return joined;
+
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start <= relative.size();) {
+        const auto end = relative.find('/', start);
+        const auto part = relative.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!part.empty()) parts.push_back(part);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+
+    std::string current = NormalizeFolderPath(folder);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string name(parts[i]);
+        if (fs.Lstat(current + name, st) != 0) {
+            name = CFolderIndex(fs, current).Find(parts[i]);
+            if (name.empty()) {
+                // Nothing matches: the rest is taken as given.
+                for (std::size_t j = i; j < parts.size(); ++j) {
+                    current += parts[j];
+                    if (j + 1 < parts.size()) current += '/';
+                }
+                break;
+            }
+        }
+        current += name;
+        if (i + 1 < parts.size()) current += '/';
+    }
+    if (!relative.empty() && relative.back() == '/' && !current.empty() && current.back() != '/')
+        current += '/';
+    return current;
+}
+
+std::string ResolveFileName(IFileSystem& fs, const std::string& path) {
+    FileStat st;
+    if (fs.Lstat(path, st) == 0) return path;
+    const std::string name = SplitFileName(path);
+    if (name.empty()) return path;
+    return CFolderIndex(fs, SplitFolder(path)).Resolve(name);
+}
+
+}  // namespace orvo

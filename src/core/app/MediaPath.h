@@ -1,0 +1,49 @@
+// Names of a medium on a case-sensitive file system. Media are made on a file system that
+// ignores letter case, so a name resolves to the entry that equals it ignoring ASCII case when
+// the exact name is absent, and a name that exists in another case counts as existing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/FileSystem.h"
+
+namespace orvo {
+
+// One listing of a folder, for resolving many names in it with a single ListFolder. The
+// listing is a snapshot: entries created or removed afterwards are not seen.
+class CFolderIndex {
+public:
+    // `folder` is a folder path ("/" at the end optional); "" is the current folder.
+    CFolderIndex(IFileSystem& fs, std::string_view folder);
+
+    // errno of the listing; 0 when the folder was listed.
+    int error() const { return error_; }
+    // The folder path as given, normalised to end in "/" (or "").
+    const std::string& folder() const { return folder_; }
+
+    // The entry `name` refers to: `name` itself when present, otherwise the smallest entry
+    // (bytewise) that equals it ignoring ASCII case; empty when there is none.
+    std::string Find(std::string_view name) const;
+    // folder() + Find(name), or folder() + name when nothing matches.
+    std::string Resolve(std::string_view name) const;
+
+private:
+    std::string folder_;
+    int error_ = 0;
+    std::unordered_set<std::string> names_;
+    std::unordered_map<std::string, std::string> byFolded_;  // folded name -> smallest entry
+};
+
+// `folder` joined with `relative` ("/"-separated), each component resolved in turn: the exact
+// name when it exists, else the smallest entry equal to it ignoring ASCII case. Components
+// from the first one that matches nothing on are appended as given, so a new file in an
+// existing folder keeps its own name. Costs one lstat when the exact path exists.
+std::string ResolveMediaPath(IFileSystem& fs, std::string_view folder, std::string_view relative);
+
+// `path` with its last component resolved as above; the folder part is taken as it is.
+std::string ResolveFileName(IFileSystem& fs, const std::string& path);
+
+}  // namespace orvo

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FaultyFileSystem.h"
+#include "ScriptedPrompt.h"
+#include "TempFolder.h"
+#include "app/ErrorText.h"
+#include "app/FileOps.h"
+
+namespace orvo {
+namespace {
+
+using test::FaultyFileSystem;
+using test::FsOp;
+using test::ScriptedPrompt;
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    EXPECT_EQ(0, RealFileSystem().ListFolder(folder, entries));
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string SysText(int err) {
+    return std::string(std::strerror(err)) + "\n";
+}
+
+class FileOpsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ops.SetSleep([this](std::chrono::milliseconds pause) {
+            EXPECT_EQ(100, pause.count());
+            ++sleeps;
+        });
+    }
+    // Every message of these operations is a warning with Retry and Cancel.
+    void ExpectRetryCancelWarnings() {
+        for (const auto& m : prompt.shown()) {
+            EXPECT_EQ(MsgIcon::Warning, m.icon);
+            EXPECT_EQ(MsgButtons::RetryCancel, m.buttons);
+        }
+    }
+
+    test::TempFolder dir;
+    FaultyFileSystem fs;
+    ScriptedPrompt prompt;
+    CFileOps ops{fs, prompt};
+    int sleeps = 0;
+};
+
+TEST(ErrorText, SystemTextWithLineBreakOrFixedFallback) {
+    EXPECT_EQ(SysText(ENOSPC), SystemErrorText(ENOSPC));
+    EXPECT_EQ("予期しないエラーが発生しました。\nエラーコード = 98765", SystemErrorText(98765));
+}
+
+TEST_F(FileOpsTest, ConfirmFileExistsAsksUntilFoundOrCancelled) {
+    const std::string path = dir / "a.pdf";
+    test::WriteFile(path, "x");
+    fs.Fail(FsOp::Stat, ENOENT, "a.pdf");  // not there at the first look
+    prompt.Then(MsgAnswer::Retry);
+    EXPECT_TRUE(ops.ConfirmFileExists(path));
+    ASSERT_EQ(std::vector<std::string>{"ファイルが見つかりません。\n\nファイル:\n" + path},
+              prompt.texts());
+    ExpectRetryCancelWarnings();
+
+    prompt.Clear();
+    test::MakeFolders(dir / "folder.pdf");
+    EXPECT_FALSE(ops.ConfirmFileExists(dir / "folder.pdf"));  // a folder is not a file
+    EXPECT_FALSE(ops.ConfirmFileExists(dir / "missing.pdf"));
+    EXPECT_EQ(2u, prompt.texts().size());
+}
+
+TEST_F(FileOpsTest, ConfirmFileExistsFindsNameInOtherCase) {
+    test::WriteFile(dir / "TF1H1001.PDF", "x");
+    std::string actual;
+    EXPECT_TRUE(ops.ConfirmFileExists(dir / "tf1h1001.pdf", &actual));
+    EXPECT_EQ(dir / "TF1H1001.PDF", actual);
+    EXPECT_TRUE(prompt.texts().empty());
+}
+
+TEST_F(FileOpsTest, RenameMovesAndNeverReplacesTarget) {
+    test::WriteFile(dir / "a.pdf", "A");
+    EXPECT_TRUE(ops.RenameFileWithRetry(dir / "a.pdf", dir / "b.pdf"));
+    EXPECT_EQ("A", test::ReadFile(dir / "b.pdf"));
+    EXPECT_FALSE(test::Exists(dir / "a.pdf"));
+
+    // Onto an existing target, also one in another letter case: message, Cancel, untouched.
+    for (const char* existing : {"c.pdf", "C.PDF"}) {
+        test::TempFolder d;
+        test::WriteFile(d / "a.pdf", "A");
+        test::WriteFile(d / existing, "C");
+        ScriptedPrompt p;
+        CFileOps o(fs, p);
+        EXPECT_FALSE(o.RenameFileWithRetry(d / "a.pdf", d / "c.pdf")) << existing;
+        EXPECT_EQ("C", test::ReadFile(d / existing));
+        EXPECT_EQ("A", test::ReadFile(d / "a.pdf"));
+        ASSERT_EQ(std::vector<std::string>{"ファイルを名称変更できません。\n\n変更元ファイル:\n" +
+                                           d / "a.pdf" + "\n変更先ファイル:\n" + d / "c.pdf" +
+                                           "\n\n" + SysText(EEXIST)},
+                  p.texts());
+    }
+}
+
+TEST_F(FileOpsTest, RenameEdgeCases) {
+    // The source is gone and the target exists: done already, no message.
+    test::WriteFile(dir / "b.pdf", "B");
+    EXPECT_TRUE(ops.RenameFileWithRetry(dir / "a.pdf", dir / "b.pdf"));
+
+    // A change of letter case only.
+    test::WriteFile(dir / "x.pdf", "X");
+    EXPECT_TRUE(ops.RenameFileWithRetry(dir / "x.pdf", dir / "X.PDF"));
+    EXPECT_EQ((std::vector<std::string>{"X.PDF", "b.pdf"}), Entries(dir.path()));
+
+    // The source named in another case.
+    EXPECT_TRUE(ops.RenameFileWithRetry(dir / "x.pdf", dir / "y.pdf"));
+    EXPECT_EQ("X", test::ReadFile(dir / "y.pdf"));
+
+    // A failure, Retry, success.
+    fs.Fail(FsOp::RenameNoReplace, EACCES);
+    prompt.Then(MsgAnswer::Retry);
+    EXPECT_TRUE(ops.RenameFileWithRetry(dir / "y.pdf", dir / "z.pdf"));
+    ASSERT_EQ(1u, prompt.texts().size());
+    EXPECT_NE(std::string::npos, prompt.texts()[0].find("\n\n" + SysText(EACCES)));
+    EXPECT_EQ("X", test::ReadFile(dir / "z.pdf"));
+    ExpectRetryCancelWarnings();
+}
+
+TEST_F(FileOpsTest, CopyReplacesTargetAndKeepsModeAndTime) {
+    const std::string from = dir / "src.pdf", to = dir / "dst.pdf";
+    test::WriteFile(from, std::string(300000, 's'));
+    test::WriteFile(to, "old target");
+    ASSERT_EQ(0, ::chmod(from.c_str(), 0640));
+    const timespec old{1500000000, 0};
+    ASSERT_EQ(0, RealFileSystem().SetModifiedTime(from, old));
+
+    EXPECT_TRUE(ops.CopyFileWithRetry(from, to));
+    EXPECT_EQ(std::string(300000, 's'), test::ReadFile(to));
+    FileStat st;
+    ASSERT_EQ(0, RealFileSystem().Stat(to, st));
+    EXPECT_EQ(0640u, st.mode);
+    EXPECT_EQ(old.tv_sec, st.modified.tv_sec);
+    EXPECT_EQ((std::vector<std::string>{"dst.pdf", "src.pdf"}), Entries(dir.path()));
+
+    // A target named in another case is that file: replaced, not doubled.
+    EXPECT_TRUE(ops.CopyFileWithRetry(dir / "SRC.PDF", dir / "DST.PDF"));
+    EXPECT_EQ((std::vector<std::string>{"dst.pdf", "src.pdf"}), Entries(dir.path()));
+    EXPECT_TRUE(prompt.texts().empty());
+}
+
+TEST_F(FileOpsTest, FailedCopyLeavesTargetUntouched) {
+    const std::string from = dir / "src.pdf", to = dir / "dst.pdf";
+    test::WriteFile(from, std::string(300000, 's'));
+    test::WriteFile(to, "old target");
+    fs.Fail(FsOp::Write, ENOSPC, {}, 0, -1);
+    EXPECT_FALSE(ops.CopyFileWithRetry(from, to));
+    EXPECT_EQ("old target", test::ReadFile(to));
+    EXPECT_EQ((std::vector<std::string>{"dst.pdf", "src.pdf"}), Entries(dir.path()));
+    ASSERT_EQ(
+        std::vector<std::string>{"ファイルをコピーできません。\n\nコピー元ファイル:\n" + from +
+                                 "\nコピー先ファイル:\n" + to + "\n\n" + SysText(ENOSPC)},
+        prompt.texts());
+    ExpectRetryCancelWarnings();
+
+    // Once the disk has room again, Retry succeeds.
+    fs.ClearFaults();
+    fs.Fail(FsOp::Sync, EIO);
+    prompt.Clear();
+    prompt.Then(MsgAnswer::Retry);
+    EXPECT_TRUE(ops.CopyFileWithRetry(from, to));
+    EXPECT_EQ(1u, prompt.texts().size());
+    EXPECT_EQ(std::string(300000, 's'), test::ReadFile(to));
+
+    // A missing source is reported with the system's text.
+    prompt.Clear();
+    EXPECT_FALSE(ops.CopyFileWithRetry(dir / "none.pdf", to));
+    ASSERT_EQ(1u, prompt.texts().size());
+    EXPECT_NE(std::string::npos, prompt.texts()[0].find(SysText(ENOENT)));
+}
+
+TEST_F(FileOpsTest, DeleteWithRetry) {
+    // Nothing there, or a folder: true without a message.
+    EXPECT_TRUE(ops.DeleteFileWithRetry(dir / "missing.pdf"));
+    test::MakeFolders(dir / "sub");
+    EXPECT_TRUE(ops.DeleteFileWithRetry(dir / "sub"));
+    EXPECT_TRUE(test::Exists(dir / "sub"));
+    EXPECT_TRUE(prompt.texts().empty());
+
+    // A name in another case is that file.
+    test::WriteFile(dir / "A.PDF", "x");
+    EXPECT_TRUE(ops.DeleteFileWithRetry(dir / "a.pdf"));
+    EXPECT_FALSE(test::Exists(dir / "A.PDF"));
+
+    // Five quiet attempts 100 ms apart, then the message; Retry starts over.
+    const std::string path = dir / "b.pdf";
+    test::WriteFile(path, "x");
+    fs.Fail(FsOp::Unlink, EBUSY, "b.pdf", 0, 5);
+    prompt.Then(MsgAnswer::Retry);
+    EXPECT_TRUE(ops.DeleteFileWithRetry(path));
+    EXPECT_EQ(6, fs.CallsOf(FsOp::Unlink) - 1);  // one for A.PDF above
+    EXPECT_EQ(5, sleeps);
+    ASSERT_EQ(std::vector<std::string>{"ファイルを削除できません。\n\nファイル:\n" + path + "\n\n" +
+                                       SysText(EBUSY)},
+              prompt.texts());
+    EXPECT_FALSE(test::Exists(path));
+
+    // Cancel: false, the file stays.
+    test::WriteFile(path, "x");
+    fs.Fail(FsOp::Unlink, EPERM, "b.pdf", 0, -1);
+    EXPECT_FALSE(ops.DeleteFileWithRetry(path));
+    EXPECT_TRUE(test::Exists(path));
+    ExpectRetryCancelWarnings();
+}
+
+TEST_F(FileOpsTest, DeleteFileQuiet) {
+    EXPECT_TRUE(ops.DeleteFileQuiet(dir / "missing"));
+    test::MakeFolders(dir / "sub");
+    EXPECT_FALSE(ops.DeleteFileQuiet(dir / "sub"));
+
+    test::WriteFile(dir / "a", "x");
+    fs.Fail(FsOp::Unlink, EBUSY, "a", 0, 4);  // the fifth attempt succeeds
+    EXPECT_TRUE(ops.DeleteFileQuiet(dir / "a"));
+    EXPECT_FALSE(test::Exists(dir / "a"));
+
+    test::WriteFile(dir / "a", "x");
+    fs.Fail(FsOp::Unlink, EBUSY, "a", 0, 5);
+    EXPECT_FALSE(ops.DeleteFileQuiet(dir / "a"));
+    EXPECT_TRUE(test::Exists(dir / "a"));
+    EXPECT_EQ(9, sleeps);
+    EXPECT_TRUE(prompt.texts().empty());
+}
+
+TEST_F(FileOpsTest, MakeWorkFileName) {
+    EXPECT_EQ("", ops.MakeWorkFileName("/media/a.pdf"));  // no work folder yet
+
+    ops.SetWorkFolder(dir.path());
+    test::WriteFile(dir / "a.pdf", "");
+    test::WriteFile(dir / "a_1.pdf", "");
+    EXPECT_EQ(dir / "a_2.pdf", ops.MakeWorkFileName("/media/a.pdf"));
+    EXPECT_EQ(dir / "b.pdf", ops.MakeWorkFileName("/media/b.pdf"));
+    test::MakeFolders(dir / "c.pdf");  // a folder blocks the name too
+    EXPECT_EQ(dir / "c_1.pdf", ops.MakeWorkFileName("/media/c.pdf"));
+    test::WriteFile(dir / "D.JPG", "");  // so does a name in another case
+    EXPECT_EQ(dir / "d_1.jpg", ops.MakeWorkFileName("/media/d.jpg"));
+    test::WriteFile(dir / "写真", "");  // no extension
+    EXPECT_EQ(dir / "写真_1", ops.MakeWorkFileName("/m/写真"));
+    EXPECT_EQ("", ops.MakeWorkFileName("/media/"));
+
+    test::WriteFile(dir / "e.pdf", "");
+    for (int i = 1; i <= 999; ++i) test::WriteFile(dir / ("e_" + std::to_string(i) + ".pdf"), "");
+    EXPECT_EQ("", ops.MakeWorkFileName("/media/e.pdf"));
+}
+
+TEST_F(FileOpsTest, IsFolderWritable) {
+    EXPECT_TRUE(ops.IsFolderWritable(dir.path()));
+    EXPECT_TRUE(Entries(dir.path()).empty());
+    EXPECT_FALSE(ops.IsFolderWritable(dir / "missing"));
+    test::WriteFile(dir / "file", "");
+    EXPECT_FALSE(ops.IsFolderWritable(dir / "file"));
+
+    // A read-only or full medium: each failing step gives false and leaves no file behind.
+    const struct {
+        FsOp op;
+        int error;
+    } faults[] = {{FsOp::OpenFile, EACCES}, {FsOp::OpenFile, EROFS}, {FsOp::Write, ENOSPC},
+                  {FsOp::Sync, EIO},        {FsOp::Close, EIO},      {FsOp::Unlink, EPERM}};
+    for (const auto& f : faults) {
+        test::TempFolder d;
+        FaultyFileSystem faulty;
+        faulty.Fail(f.op, f.error);
+        CFileOps o(faulty, prompt);
+        EXPECT_FALSE(o.IsFolderWritable(d.path())) << int(f.op);
+        if (f.op != FsOp::Unlink) {
+            EXPECT_TRUE(Entries(d.path()).empty()) << int(f.op);
+        }
+    }
+    EXPECT_TRUE(prompt.texts().empty());
+}
+
+TEST_F(FileOpsTest, IsFolderWritableStepsPastExistingProbeNames) {
+    // Occupy a run of CHK names; the probe must still find a free one and remove only it.
+    fs.Fail(FsOp::OpenFile, EEXIST, "CHK", 0, 3);
+    EXPECT_TRUE(ops.IsFolderWritable(dir.path()));
+    EXPECT_EQ(4, fs.CallsOf(FsOp::OpenFile));
+    EXPECT_TRUE(Entries(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace orvo
