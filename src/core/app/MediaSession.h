@@ -6,6 +6,7 @@
 // per medium and only show and forward; every rule of the media lives here and below.
 //
 // The session does not own the file system or the prompt it is given; both must outlive it.
+// It is not copyable: handlers and front ends hold references to it.
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "app/AreaList.h"
 #include "app/DeliverableList.h"
+#include "app/FileOps.h"
 #include "media/MediaState.h"
 
 namespace orvo {
@@ -23,11 +25,15 @@ class IPrompt;
 class CMediaSession {
 public:
     CMediaSession(IFileSystem& fs, IPrompt& prompt, std::string workFolder = {});
+    CMediaSession(const CMediaSession&) = delete;
+    CMediaSession& operator=(const CMediaSession&) = delete;
 
     IFileSystem& fs() const { return fs_; }
     IPrompt& prompt() const { return prompt_; }
+    // File operations with retry prompts, on this session's file system and prompt.
+    CFileOps& fileOps() { return fileOps_; }
     // The work folder path ending in "/", or empty when there is none.
-    const std::string& workFolder() const { return workFolder_; }
+    const std::string& workFolder() const { return fileOps_.workFolder(); }
 
     // The delivery media folder, ending in "/" (or empty).
     const std::string& folderPath() const { return folderPath_; }
@@ -94,7 +100,7 @@ public:
 private:
     IFileSystem& fs_;
     IPrompt& prompt_;
-    std::string workFolder_;
+    CFileOps fileOps_;
     std::string folderPath_;
     std::string indexEdition_;
     std::string surveyEdition_;
