@@ -389,6 +389,12 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
     XmlDiagnosticsCapture capture;
     const char* encoding =
         impl_->doc->encoding ? C(impl_->doc->encoding) : impl_->undeclaredEncoding;
+    // Without an encoding libxml2 writes every non-ASCII character of the text as a character
+    // reference. A document that names no encoding is UTF-8: it is written through the UTF-8
+    // encoder instead, and its declaration, which must not gain an encoding, is ours.
+    const bool ownDeclaration = !encoding;
+    int options = XML_SAVE_AS_XML;  // never XHTML rules; no XML_SAVE_FORMAT: no indentation
+    if (ownDeclaration) options |= XML_SAVE_NO_DECL;
     BufferPtr buffer(xmlBufferCreate());
     if (!buffer) {
         result.status = XmlStatus::OutOfMemory;
@@ -396,8 +402,7 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
     }
     bool ok = false;
     {
-        // XML_SAVE_AS_XML: never switch to XHTML rules; no formatting option: no indentation.
-        SaveCtxtPtr save(xmlSaveToBuffer(buffer.get(), encoding, XML_SAVE_AS_XML));
+        SaveCtxtPtr save(xmlSaveToBuffer(buffer.get(), encoding ? encoding : "UTF-8", options));
         if (save) {
             const long written = xmlSaveDoc(save.get(), impl_->doc);
             // Closing flushes through the encoder; conversion and write errors surface here.
@@ -409,6 +414,15 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
         try {
             const bool utf8 = !encoding || EqualsIgnoreAsciiCase(encoding, "UTF-8");
             if (impl_->utf8Bom && utf8) out = "\xEF\xBB\xBF";
+            if (ownDeclaration) {
+                const xmlDocPtr doc = impl_->doc;
+                out += "<?xml version=\"";
+                out += doc->version ? C(doc->version) : "1.0";
+                out += '"';
+                if (doc->standalone == 1) out += " standalone=\"yes\"";
+                if (doc->standalone == 0) out += " standalone=\"no\"";
+                out += "?>\n";
+            }
             out.append(C(xmlBufferContent(buffer.get())),
                        static_cast<std::size_t>(xmlBufferLength(buffer.get())));
         } catch (...) {
