@@ -152,6 +152,28 @@ TEST(XmlNode, BuildsRemovesAndSelectsElements) {
         out);
 }
 
+// Text the encoding cannot hold becomes a character reference; a name cannot, so the save
+// fails and the file stays as it was.
+TEST(UpdateXmlFile, NameTheEncodingCannotHoldFailsTheSave) {
+    test::TempFolder dir;
+    const std::string path = dir / "latin1.xml";
+    const std::string file = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\xE9</r>\n";
+    test::WriteFile(path, file);
+    RecordingHandler text(path);
+    text.onEnd = [](XmlNode n) { return n.AppendChild(n.CreateTextNode("地")).IsText(); };
+    ASSERT_TRUE(UpdateXmlFile(path, text));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\xE9&#22320;</r>\n",
+              test::ReadFile(path));
+
+    test::WriteFile(path, file);
+    RecordingHandler name(path);
+    name.onEnd = [](XmlNode n) { return n.AppendChild(n.CreateElement("地籍")).IsElement(); };
+    XmlResult result;
+    EXPECT_FALSE(UpdateXmlFile(path, name, &result));
+    EXPECT_EQ(XmlStatus::SerializeFailed, result.status);
+    EXPECT_EQ(file, test::ReadFile(path));
+}
+
 TEST(XmlDocument, BlankTextBetweenMarkupIsDroppedOtherTextKept) {
     XmlResult result;
     XmlDocument doc = XmlDocument::Parse(

@@ -435,6 +435,19 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
         result.status = XmlStatus::SerializeFailed;
     }
     AppendDiagnostics(result, capture.Take());
+    if (ok && encoding && !StartsWithIgnoreAsciiCase(encoding, "UTF") &&
+        !StartsWithIgnoreAsciiCase(encoding, "UCS")) {
+        // A name (element, attribute, instruction target) that the encoding cannot hold comes
+        // out as a character reference, which breaks the markup. Such bytes are never saved.
+        XmlResult check;
+        if (!Parse(out, "(saved form)", check)) {
+            out.clear();
+            result.status = XmlStatus::SerializeFailed;
+            AppendDiagnostics(result, std::string("markup cannot be written in ") + encoding +
+                                          "\n" + check.diagnostics);
+            return false;
+        }
+    }
     return ok;
 }
 
