@@ -1,0 +1,675 @@
+#include "xml/XmlDom.h"
+
+#include <libxml/chvalid.h>
+#include <libxml/encoding.h>
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlsave.h>
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "app/AsciiCase.h"
+#include "xml/XmlDiagnostics.h"
+#include "xml/XmlEncodings.h"
+
+namespace orvo {
+
+// ---------------------------------------------------------------------------------------------
+// Owners of libxml2 objects
+
+namespace {
+
+struct FreeXmlString {
+    void operator()(xmlChar* p) const noexcept { xmlFree(p); }
+};
+struct FreeParserCtxt {
+    void operator()(xmlParserCtxtPtr p) const noexcept { xmlFreeParserCtxt(p); }
+};
+struct FreeDoc {
+    void operator()(xmlDocPtr p) const noexcept { xmlFreeDoc(p); }
+};
+struct FreeBuffer {
+    void operator()(xmlBufferPtr p) const noexcept { xmlBufferFree(p); }
+};
+struct CloseSaveCtxt {
+    void operator()(xmlSaveCtxtPtr p) const noexcept { xmlSaveClose(p); }
+};
+
+using XmlStringPtr = std::unique_ptr<xmlChar, FreeXmlString>;
+using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, FreeParserCtxt>;
+using DocPtr = std::unique_ptr<xmlDoc, FreeDoc>;
+using BufferPtr = std::unique_ptr<xmlBuffer, FreeBuffer>;
+using SaveCtxtPtr = std::unique_ptr<xmlSaveCtxt, CloseSaveCtxt>;
+
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
+const char* C(const xmlChar* s) {
+    return reinterpret_cast<const char*>(s);
+}
+
+constexpr bool IsXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsXmlSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsXmlSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Valid UTF-8 made only of characters XML 1.0 allows.
+bool IsValidXmlText(std::string_view text) {
+    if (text.size() > INT_MAX) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t left = text.size();
+    while (left > 0) {
+        int len = static_cast<int>(left);
+        const int c = xmlGetUTF8Char(p, &len);
+        if (c < 0 || len <= 0 || !xmlIsCharQ(c)) return false;
+        p += len;
+        left -= static_cast<std::size_t>(len);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The document and the nodes it keeps alive
+
+struct XmlDocumentImpl {
+    xmlDocPtr doc = nullptr;
+    // Nodes of this document that are out of the tree (created and not placed, or removed).
+    // Each is the root of its own detached subtree; all are freed with the document.
+    std::unordered_set<xmlNodePtr> detached;
+    bool utf8Bom = false;  // the loaded bytes began with a UTF-8 byte order mark
+    // Encoding to save in when the declaration names none: UTF-16 for a UTF-16 file
+    // (detected from its first bytes), else none (UTF-8).
+    const char* undeclaredEncoding = nullptr;
+
+    ~XmlDocumentImpl() {
+        for (xmlNodePtr node : detached) xmlFreeNode(node);
+        if (doc) {
+            doc->_private = nullptr;
+            xmlFreeDoc(doc);
+        }
+    }
+};
+
+namespace {
+
+XmlDocumentImpl* ImplOf(xmlNodePtr node) {
+    return node && node->doc ? static_cast<XmlDocumentImpl*>(node->doc->_private) : nullptr;
+}
+
+// Keeps an unlinked node alive until its document ends.
+void KeepDetached(xmlNodePtr node) {
+    XmlDocumentImpl* impl = ImplOf(node);
+    if (impl) {
+        try {
+            impl->detached.insert(node);
+            return;
+        } catch (...) {
+        }
+    }
+    xmlFreeNode(node);  // not one of ours, or no memory to remember it
+}
+
+void ForgetDetached(xmlNodePtr node) {
+    if (XmlDocumentImpl* impl = ImplOf(node)) impl->detached.erase(node);
+}
+
+bool IsTextLike(xmlNodePtr n) {
+    return n && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE ||
+                 n->type == XML_ENTITY_REF_NODE);
+}
+
+bool IsBlank(const xmlChar* content) {
+    if (!content) return true;
+    for (const xmlChar* p = content; *p; ++p) {
+        if (!IsXmlSpace(static_cast<char>(*p))) return false;
+    }
+    return true;
+}
+
+// Drops white-space-only text nodes that stand between markup (elements, comments,
+// processing instructions) or between markup and a tag. A text node that is an element's
+// only child, or that touches other text, is content and stays, as does text under
+// xml:space="preserve".
+void DropBlankText(xmlNodePtr root) {
+    // Iterative depth-first walk; the tree is freshly parsed, so no handles exist yet.
+    xmlNodePtr node = root->children;
+    while (node) {
+        xmlNodePtr up = node->parent;
+        xmlNodePtr next = node->next;
+        if (node->type == XML_TEXT_NODE && IsBlank(node->content) && (node->prev || node->next) &&
+            !IsTextLike(node->prev) && !IsTextLike(node->next) &&
+            xmlNodeGetSpacePreserve(up) != 1) {
+            xmlUnlinkNode(node);
+            xmlFreeNode(node);
+        } else if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (!next) {
+            if (!up || up == root) return;
+            next = up->next;
+            up = up->parent;
+        }
+        node = next;
+    }
+}
+
+bool DeclaresEntities(xmlDtdPtr dtd) {
+    if (!dtd) return false;
+    if (dtd->entities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0) return true;
+    if (dtd->pentities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->pentities)) > 0)
+        return true;
+    for (xmlNodePtr n = dtd->children; n; n = n->next) {
+        if (n->type == XML_ENTITY_DECL) return true;
+    }
+    return false;
+}
+
+// State of the parse running on this thread, seen by the SAX hooks and the entity loader.
+struct ParseState {
+    XmlDiagnosticsCapture* capture = nullptr;
+    bool entityDeclared = false;
+};
+thread_local ParseState* t_parse = nullptr;
+
+void RefuseEntityDecl(void* ctx, const xmlChar* name) {
+    if (t_parse) {
+        t_parse->entityDeclared = true;
+        if (t_parse->capture)
+            t_parse->capture->Add(std::string("entity declaration refused: ") +
+                                  (name ? C(name) : "?"));
+    }
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void OnEntityDecl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    RefuseEntityDecl(ctx, name);
+}
+
+void OnUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*,
+                          const xmlChar*) {
+    RefuseEntityDecl(ctx, name);
+}
+
+// Nothing outside the document's bytes is read while we parse. Other users of libxml2 in the
+// process keep the loader they had.
+xmlExternalEntityLoader g_previousLoader = nullptr;
+
+xmlParserInputPtr GuardedEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+    if (t_parse) {
+        if (t_parse->capture)
+            t_parse->capture->Add(std::string("external entity not loaded: ") + (url  ? url
+                                                                                 : id ? id
+                                                                                      : "?"));
+        return nullptr;
+    }
+    return g_previousLoader ? g_previousLoader(url, id, ctxt) : nullptr;
+}
+
+void InstallEntityLoader() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_previousLoader = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(GuardedEntityLoader);
+    });
+}
+
+struct ParseScope {
+    explicit ParseScope(ParseState& state) noexcept : previous(t_parse) { t_parse = &state; }
+    ~ParseScope() { t_parse = previous; }
+    ParseState* previous;
+};
+
+void AppendDiagnostics(XmlResult& result, std::string text) {
+    if (text.empty()) return;
+    if (result.diagnostics.empty())
+        result.diagnostics = std::move(text);
+    else
+        result.diagnostics += text;
+}
+
+}  // namespace
+
+const char* ToString(XmlStatus status) {
+    switch (status) {
+        case XmlStatus::Ok:
+            return "ok";
+        case XmlStatus::ReadFailed:
+            return "the file could not be read";
+        case XmlStatus::TooLarge:
+            return "the file is too large";
+        case XmlStatus::ParseFailed:
+            return "the file is not well-formed XML";
+        case XmlStatus::EntityDeclared:
+            return "the document declares entities";
+        case XmlStatus::NoDocumentElement:
+            return "the document has no root element";
+        case XmlStatus::OutOfMemory:
+            return "out of memory";
+        case XmlStatus::WalkAborted:
+            return "the handler stopped the walk";
+        case XmlStatus::HandlerThrew:
+            return "the handler failed";
+        case XmlStatus::SerializeFailed:
+            return "the document could not be written out";
+        case XmlStatus::WriteFailed:
+            return "the file could not be written";
+    }
+    return "unknown";
+}
+
+XmlDocument::XmlDocument() noexcept = default;
+XmlDocument::XmlDocument(std::unique_ptr<XmlDocumentImpl> impl) noexcept : impl_(std::move(impl)) {}
+XmlDocument::~XmlDocument() = default;
+XmlDocument::XmlDocument(XmlDocument&& other) noexcept = default;
+XmlDocument& XmlDocument::operator=(XmlDocument&& other) noexcept = default;
+
+XmlDocument::operator bool() const noexcept {
+    return impl_ && impl_->doc;
+}
+xmlDocPtr XmlDocument::get() const noexcept {
+    return impl_ ? impl_->doc : nullptr;
+}
+
+XmlNode XmlDocument::Node() const noexcept {
+    return XmlNode(reinterpret_cast<xmlNodePtr>(get()));
+}
+
+XmlNode XmlDocument::DocumentElement() const noexcept {
+    return XmlNode(get() ? xmlDocGetRootElement(get()) : nullptr);
+}
+
+XmlDocument XmlDocument::Create() {
+    EnsureXmlLibraryReady();
+    XmlDiagnosticsCapture capture;
+    std::unique_ptr<XmlDocumentImpl> impl;
+    try {
+        impl = std::make_unique<XmlDocumentImpl>();
+    } catch (...) {
+        return XmlDocument();
+    }
+    impl->doc = xmlNewDoc(X("1.0"));
+    if (!impl->doc) return XmlDocument();
+    impl->doc->_private = impl.get();
+    return XmlDocument(std::move(impl));
+}
+
+XmlDocument XmlDocument::Parse(std::string_view bytes, const std::string& url, XmlResult& result) {
+    EnsureXmlLibraryReady();
+    InstallEntityLoader();
+    result = XmlResult{};
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        result.status = XmlStatus::TooLarge;
+        return XmlDocument();
+    }
+
+    XmlDiagnosticsCapture capture;
+    ParseState state;
+    state.capture = &capture;
+    DocPtr doc;
+    bool wellFormed = false;
+    {
+        ParserCtxtPtr ctxt(xmlNewParserCtxt());
+        if (!ctxt || !ctxt->sax) {
+            result.status = XmlStatus::OutOfMemory;
+            return XmlDocument();
+        }
+        ctxt->sax->entityDecl = OnEntityDecl;
+        ctxt->sax->unparsedEntityDecl = OnUnparsedEntityDecl;
+        ParseScope scope(state);
+        doc.reset(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                    url.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+        wellFormed = ctxt->wellFormed != 0;
+    }
+
+    if (state.entityDeclared || (doc && DeclaresEntities(doc->intSubset))) {
+        result.status = XmlStatus::EntityDeclared;
+    } else if (!doc || !wellFormed) {
+        result.status = XmlStatus::ParseFailed;
+    } else if (!xmlDocGetRootElement(doc.get())) {
+        result.status = XmlStatus::NoDocumentElement;
+    }
+    if (!result.ok()) {
+        AppendDiagnostics(result, capture.Take());
+        return XmlDocument();
+    }
+
+    DropBlankText(reinterpret_cast<xmlNodePtr>(doc.get()));
+
+    std::unique_ptr<XmlDocumentImpl> impl;
+    try {
+        impl = std::make_unique<XmlDocumentImpl>();
+    } catch (...) {
+        result.status = XmlStatus::OutOfMemory;
+        return XmlDocument();
+    }
+    impl->doc = doc.release();
+    impl->doc->_private = impl.get();
+    impl->utf8Bom = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bytes.size() >= 4) {
+        const xmlCharEncoding detected =
+            xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(bytes.data()), 4);
+        if (detected == XML_CHAR_ENCODING_UTF16LE || detected == XML_CHAR_ENCODING_UTF16BE)
+            impl->undeclaredEncoding = "UTF-16";
+    }
+    AppendDiagnostics(result, capture.Take());
+    return XmlDocument(std::move(impl));
+}
+
+XmlDocument XmlDocument::Load(IFileSystem& fs, const std::string& path, XmlResult& result) {
+    result = XmlResult{};
+    std::string bytes;
+    if (const int err = ReadWholeFile(fs, path, bytes)) {
+        result.status = XmlStatus::ReadFailed;
+        result.error = err;
+        return XmlDocument();
+    }
+    return Parse(bytes, path, result);
+}
+
+bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
+    out.clear();
+    result = XmlResult{};
+    if (!*this) {
+        result.status = XmlStatus::SerializeFailed;
+        return false;
+    }
+    XmlDiagnosticsCapture capture;
+    const char* encoding =
+        impl_->doc->encoding ? C(impl_->doc->encoding) : impl_->undeclaredEncoding;
+    // Without an encoding libxml2 writes every non-ASCII character of the text as a character
+    // reference. A document that names no encoding is UTF-8: it is written through the UTF-8
+    // encoder instead, and its declaration, which must not gain an encoding, is ours.
+    const bool ownDeclaration = !encoding;
+    int options = XML_SAVE_AS_XML;  // never XHTML rules; no XML_SAVE_FORMAT: no indentation
+    if (ownDeclaration) options |= XML_SAVE_NO_DECL;
+    BufferPtr buffer(xmlBufferCreate());
+    if (!buffer) {
+        result.status = XmlStatus::OutOfMemory;
+        return false;
+    }
+    bool ok = false;
+    {
+        SaveCtxtPtr save(xmlSaveToBuffer(buffer.get(), encoding ? encoding : "UTF-8", options));
+        if (save) {
+            const long written = xmlSaveDoc(save.get(), impl_->doc);
+            // Closing flushes through the encoder; conversion and write errors surface here.
+            const int closed = xmlSaveClose(save.release());
+            ok = written >= 0 && closed >= 0;
+        }
+    }
+    if (ok) {
+        try {
+            const bool utf8 = !encoding || EqualsIgnoreAsciiCase(encoding, "UTF-8");
+            if (impl_->utf8Bom && utf8) out = "\xEF\xBB\xBF";
+            if (ownDeclaration) {
+                const xmlDocPtr doc = impl_->doc;
+                out += "<?xml version=\"";
+                out += doc->version ? C(doc->version) : "1.0";
+                out += '"';
+                if (doc->standalone == 1) out += " standalone=\"yes\"";
+                if (doc->standalone == 0) out += " standalone=\"no\"";
+                out += "?>\n";
+            }
+            out.append(C(xmlBufferContent(buffer.get())),
+                       static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+        } catch (...) {
+            out.clear();
+            result.status = XmlStatus::OutOfMemory;
+            AppendDiagnostics(result, capture.Take());
+            return false;
+        }
+    } else {
+        result.status = XmlStatus::SerializeFailed;
+    }
+    AppendDiagnostics(result, capture.Take());
+    if (ok && encoding && !StartsWithIgnoreAsciiCase(encoding, "UTF") &&
+        !StartsWithIgnoreAsciiCase(encoding, "UCS")) {
+        // A name (element, attribute, instruction target) that the encoding cannot hold comes
+        // out as a character reference, which breaks the markup. Such bytes are never saved.
+        XmlResult check;
+        if (!Parse(out, "(saved form)", check)) {
+            out.clear();
+            result.status = XmlStatus::SerializeFailed;
+            AppendDiagnostics(result, std::string("markup cannot be written in ") + encoding +
+                                          "\n" + check.diagnostics);
+            return false;
+        }
+    }
+    return ok;
+}
+
+bool XmlDocument::Save(IFileSystem& fs, const std::string& path, XmlResult& result) const {
+    std::string bytes;
+    if (!Serialize(bytes, result)) return false;
+    if (const int err = WriteFileAtomically(fs, path, bytes)) {
+        result.status = XmlStatus::WriteFailed;
+        result.error = err;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XmlNode
+
+bool XmlNode::IsElement() const noexcept {
+    return node_ && node_->type == XML_ELEMENT_NODE;
+}
+
+bool XmlNode::IsText() const noexcept {
+    return node_ && (node_->type == XML_TEXT_NODE || node_->type == XML_CDATA_SECTION_NODE);
+}
+
+XmlNode XmlNode::FirstChild() const noexcept {
+    // An entity reference's children pointer leads into the document type declaration.
+    if (!node_ || node_->type == XML_ENTITY_REF_NODE || node_->type == XML_ATTRIBUTE_NODE)
+        return XmlNode();
+    return XmlNode(node_->children);
+}
+
+XmlNode XmlNode::NextSibling() const noexcept {
+    if (!node_ || node_->type == XML_DOCUMENT_NODE) return XmlNode();
+    return XmlNode(node_->next);
+}
+
+XmlNode XmlNode::FirstChildElement() const noexcept {
+    const XmlNode child = FirstChild();
+    return child.IsElement() ? child : XmlNode();
+}
+
+XmlNode XmlNode::NextSiblingElement() const noexcept {
+    const XmlNode next = NextSibling();
+    return next.IsElement() ? next : XmlNode();
+}
+
+XmlNode XmlNode::Parent() const noexcept {
+    return XmlNode(node_ ? node_->parent : nullptr);
+}
+
+XmlNode XmlNode::OwnerDocument() const noexcept {
+    return XmlNode(node_ ? reinterpret_cast<xmlNodePtr>(node_->doc) : nullptr);
+}
+
+std::string XmlNode::Name() const {
+    if (!IsElement() || !node_->name) return {};
+    std::string name;
+    if (node_->ns && node_->ns->prefix) {
+        name = C(node_->ns->prefix);
+        name += ':';
+    }
+    name += C(node_->name);
+    return name;
+}
+
+bool XmlNode::NameIs(std::string_view name) const noexcept {
+    if (!IsElement() || !node_->name) return false;
+    if (node_->ns && node_->ns->prefix) {
+        const std::string_view prefix = C(node_->ns->prefix);
+        if (name.size() <= prefix.size() || name[prefix.size()] != ':' ||
+            !EqualsIgnoreAsciiCase(name.substr(0, prefix.size()), prefix))
+            return false;
+        name.remove_prefix(prefix.size() + 1);
+    }
+    return EqualsIgnoreAsciiCase(name, C(node_->name));
+}
+
+std::string XmlNode::Text() const {
+    if (!node_) return {};
+    XmlStringPtr content(xmlNodeGetContent(node_));
+    if (!content) return {};
+    return std::string(Trim(C(content.get())));
+}
+
+bool XmlNode::SetText(std::string_view text) {
+    if (!IsElement() || !IsValidXmlText(text)) return false;
+    xmlNodePtr textNode = nullptr;
+    if (!text.empty()) {
+        // Stored verbatim (no entity parsing); the serializer escapes & < > on output.
+        textNode = xmlNewDocTextLen(node_->doc, reinterpret_cast<const xmlChar*>(text.data()),
+                                    static_cast<int>(text.size()));
+        if (!textNode) return false;
+    }
+    while (xmlNodePtr child = node_->children) {
+        xmlUnlinkNode(child);
+        KeepDetached(child);
+    }
+    if (textNode) {
+        textNode->parent = node_;
+        node_->children = node_->last = textNode;
+    }
+    return true;
+}
+
+XmlNode XmlNode::CreateElement(std::string_view name) const {
+    if (!node_ || !node_->doc) return XmlNode();
+    std::string nulTerminated;
+    try {
+        nulTerminated.assign(name);
+    } catch (...) {
+        return XmlNode();
+    }
+    if (name.empty() || nulTerminated.size() != std::strlen(nulTerminated.c_str()) ||
+        !IsValidXmlText(name) || xmlValidateName(X(nulTerminated.c_str()), 0) != 0)
+        return XmlNode();
+    xmlNodePtr element = xmlNewDocNode(node_->doc, nullptr, X(nulTerminated.c_str()), nullptr);
+    if (!element) return XmlNode();
+    KeepDetached(element);
+    return XmlNode(element);
+}
+
+XmlNode XmlNode::CreateTextNode(std::string_view text) const {
+    if (!node_ || !node_->doc || !IsValidXmlText(text)) return XmlNode();
+    xmlNodePtr textNode = xmlNewDocTextLen(
+        node_->doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+    if (!textNode) return XmlNode();
+    KeepDetached(textNode);
+    return XmlNode(textNode);
+}
+
+namespace {
+
+// A node that may be placed under `parent`: detached, of the same document, not the parent
+// or one of its ancestors, and of a kind that can be a child of an element.
+bool CanPlace(xmlNodePtr parent, xmlNodePtr child) {
+    if (!parent || !child || parent->type != XML_ELEMENT_NODE) return false;
+    if (child->parent || child->doc != parent->doc) return false;
+    switch (child->type) {
+        case XML_ELEMENT_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+            break;
+        default:
+            return false;
+    }
+    for (xmlNodePtr p = parent; p; p = p->parent) {
+        if (p == child) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Nodes are linked by hand rather than with xmlAddChild/xmlAddPrevSibling, which merge
+// adjacent text nodes and free the node being placed; here every handle stays valid.
+XmlNode XmlNode::AppendChild(XmlNode child) {
+    xmlNodePtr c = child.node_;
+    if (!CanPlace(node_, c)) return XmlNode();
+    ForgetDetached(c);
+    c->parent = node_;
+    c->next = nullptr;
+    c->prev = node_->last;
+    if (node_->last)
+        node_->last->next = c;
+    else
+        node_->children = c;
+    node_->last = c;
+    return child;
+}
+
+XmlNode XmlNode::InsertBefore(XmlNode child, XmlNode reference) {
+    xmlNodePtr c = child.node_;
+    xmlNodePtr ref = reference.node_;
+    if (!ref) return AppendChild(child);
+    if (ref->parent != node_ || !CanPlace(node_, c)) return XmlNode();
+    ForgetDetached(c);
+    c->parent = node_;
+    c->next = ref;
+    c->prev = ref->prev;
+    if (ref->prev)
+        ref->prev->next = c;
+    else
+        node_->children = c;
+    ref->prev = c;
+    return child;
+}
+
+bool XmlNode::RemoveChild(XmlNode child) {
+    xmlNodePtr c = child.node_;
+    if (!node_ || !c || c->parent != node_ || c->type == XML_ATTRIBUTE_NODE) return false;
+    xmlUnlinkNode(c);
+    KeepDetached(c);
+    return true;
+}
+
+std::vector<XmlNode> XmlNode::SelectChildren(std::string_view name) const {
+    std::vector<XmlNode> out;
+    for (XmlNode child = FirstChild(); child; child = child.NextSibling()) {
+        if (child.NameIs(name)) out.push_back(child);
+    }
+    return out;
+}
+
+std::vector<XmlNode> XmlNode::SelectPath(std::string_view path) const {
+    std::vector<XmlNode> current{*this};
+    if (path.empty() || !node_) return {};
+    while (true) {
+        const auto slash = path.find('/');
+        const std::string_view step = path.substr(0, slash);
+        if (step.empty()) return {};
+        std::vector<XmlNode> next;
+        for (const XmlNode& node : current) {
+            for (const XmlNode& child : node.SelectChildren(step)) next.push_back(child);
+        }
+        current.swap(next);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return current;
+}
+
+}  // namespace orvo

@@ -1,0 +1,42 @@
+// Reading and updating a management file through a handler.
+//
+// Load options: entities are never substituted, no external entity or document type
+// definition is fetched, no validation; white-space-only text between elements is dropped,
+// and a document whose document type declaration declares entities is refused.
+//
+// No exception leaves a driver: a handler that throws makes the call return false. `result`,
+// when given, receives why the call failed and libxml2's diagnostics.
+#pragma once
+
+#include <string>
+
+#include "app/FileSystem.h"
+#include "xml/XmlDom.h"
+#include "xml/XmlFileHandler.h"
+
+namespace orvo {
+
+// The depth-first walk. Returns false when `node` is null or a handler call returned false;
+// then no further handler call is made. The next sibling is taken before an element is
+// visited, so the handler may remove the element it is at. Children are followed along the
+// sibling chain only while they are elements: text, a comment or a processing instruction
+// ends the visit of that element's children. Handler exceptions pass through.
+bool WalkElement(XmlNode node, CXmlFileHandler& handler);
+
+// Loads the file and walks its document element. True when the file was loaded and the walk
+// returned true. The file is never written.
+bool ReadXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler,
+                 XmlResult* result = nullptr) noexcept;
+bool ReadXmlFile(const std::string& path, CXmlFileHandler& handler,
+                 XmlResult* result = nullptr) noexcept;
+
+// Loads the file, walks its document element (the handler may change the tree) and, only if
+// the walk returned true, saves the document back to `path` atomically in its declared
+// encoding. True only when the save succeeded; otherwise the file is untouched and a missing
+// file is not created.
+bool UpdateXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler,
+                   XmlResult* result = nullptr) noexcept;
+bool UpdateXmlFile(const std::string& path, CXmlFileHandler& handler,
+                   XmlResult* result = nullptr) noexcept;
+
+}  // namespace orvo
