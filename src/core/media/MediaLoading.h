@@ -1,0 +1,29 @@
+// Loading a delivery medium into a session: INDEX_D.XML, then SURVEY/SURVEY.XML, then (for
+// the cadastral guideline only) SURVEY/TISEKI/SURV_TSK.XML, each level only when the level
+// above was read. Loading shows no message; what it found shows in the session's state.
+// Fixed names of the medium resolve ignoring ASCII case.
+#pragma once
+
+#include <string>
+
+namespace orvo {
+
+class CMediaSession;
+
+// Empties the editions and both lists, then reads the medium at session.folderPath().
+void LoadMediaFolder(CMediaSession& session);
+// Reads SURVEY.XML in `folder` (and TISEKI below it for cadastral media).
+bool LoadSurveyFolder(CMediaSession& session, const std::string& folder);
+// Reads SURV_TSK.XML in `folder`; true when the file is absent.
+bool LoadTisekiFolder(CMediaSession& session, const std::string& folder);
+
+// One reader each: true when the driver and the handler's CheckResult both succeed.
+bool ReadIndexFile(const std::string& path, CMediaSession& session);
+bool ReadSurveyFile(const std::string& path, CMediaSession& session);
+bool ReadSurvTskFile(const std::string& path, CMediaSession& session);
+
+// The whole load as a front end runs it: sets the folder, LoadMediaFolder, drops areas
+// without a record folder and selects the first, rebuilds the registered names.
+void LoadMedia(CMediaSession& session, const std::string& folder);
+
+}  // namespace orvo
