@@ -14,10 +14,13 @@ class CFileOps;
 bool ReplaceTextInFile(CFileOps& ops, const std::string& search, const std::string& path,
                        const std::string& replacement);
 
-// Writes the built-in TIND_D04.DTD image at `path` (replacing a file there) with the
-// last-write time 2016-10-21 19:48:50 local time. On failure sets `errorCode`: -1 the old
-// file could not be deleted, -2 no image, -3 image not loadable, -4 the file could not be
-// created, -5 the write failed (the partial file has been deleted).
+// Writes the built-in TIND_D04.DTD image at `path` (deleting a file there first, with the
+// Retry/Cancel message of the delete), creating the file exclusively and writing it in one
+// go, and sets its last-write time to 2016-10-21 19:48:50 local time; a file system that
+// refuses the time does not fail the write. On failure sets `errorCode`: -1 the old file
+// could not be deleted (Cancel), -2 no image, -4 the file could not be created, -5 the
+// write, sync or close failed (the partial file has been deleted). -3 (the image could not
+// be loaded) cannot happen with the compiled-in image. On success `errorCode` is unchanged.
 bool WriteBuiltInDtd(CFileOps& ops, const std::string& path, int& errorCode);
 
 }  // namespace orvo
