@@ -19,6 +19,7 @@
 #include "app/MediaSession.h"
 #include "media/BuiltInDtdImage.h"
 #include "media/Conversion.h"
+#include "media/MediaLoading.h"
 
 namespace orvo {
 namespace {
@@ -96,12 +97,18 @@ protected:
         Put(std::string(kFolder1) + "/TF1H1002.PDF", "photo 2");
         test::WriteFile(dir / "photos/new.jpg", "new photo");
 
-        LoadLike(kOldIndex, kOldSurvey);
-        session.AddDeliverable(root + kFolder1 + "/TF1H1001.PDF", 1, "", "既存");
-        session.AddDeliverable(root + kFolder1 + "/TF1H1002.PDF", 1, "", "削除");
-        session.SetMark({1}, false);
-        session.AddDeliverable(dir / "photos/new.jpg", 1, "", "新規");
-        session.RebuildRegisteredNames();
+        LoadAndEdit(session);
+    }
+
+    // Loads the medium into `s` as the window does, then marks the photo TF1H1002.PDF not to
+    // be registered and adds the new photo.
+    void LoadAndEdit(CMediaSession& s) {
+        LoadMedia(s, root);
+        ASSERT_EQ(2, s.GetDeliverableCount());
+        ASSERT_TRUE(s.GetDeliverable(1).sourcePath.ends_with("/F1PROC_1/TF1H1002.PDF"));
+        s.SetMark({1}, false);
+        s.AddDeliverable(dir / "photos/new.jpg", 1, "", "新規");
+        s.RebuildRegisteredNames();
     }
 
     void Put(const std::string& relative, const std::string& bytes) {
@@ -109,14 +116,6 @@ protected:
         test::WriteFile(root + relative, bytes);
     }
     std::string Get(const std::string& relative) { return test::ReadFile(root + relative); }
-
-    // The editions and the area a load of the medium gives.
-    void LoadLike(const std::string& indexEdition, const std::string& surveyEdition) {
-        session.SetIndexEdition(indexEdition);
-        session.SetSurveyEdition(surveyEdition);
-        session.AddAreaName(1, "一区");
-        session.AddAreaFolder(1, kFolder1);
-    }
 
     // Every regular file of the medium.
     Files Snapshot() {
@@ -172,13 +171,10 @@ TEST_F(ConversionTest, ConvertedMediumIsConvertedAgain) {
     ASSERT_TRUE(ConvertMedia(session));
     // Load the converted medium again, with one more photo to add.
     CMediaSession again{fs, prompt, dir / "work"};
-    again.SetFolderPath(root);
-    again.SetIndexEdition(kNewIndex);
-    again.SetSurveyEdition(kNewSurvey);
-    again.AddAreaName(1, "一区");
-    again.AddAreaFolder(1, kFolder1);
-    again.AddDeliverable(root + kFolder1 + "/TF1H1001.PDF", 1, "", "既存");
-    again.AddDeliverable(root + kFolder1 + "/TF1H1002.JPG", 1, "", "新規");
+    LoadMedia(again, root);
+    EXPECT_EQ(kNewIndex, again.GetIndexEdition());
+    EXPECT_EQ(kNewSurvey, again.GetSurveyEdition());
+    ASSERT_EQ(2, again.GetDeliverableCount());
     test::WriteFile(dir / "photos/more.pdf", "more");
     again.AddDeliverable(dir / "photos/more.pdf", 1, "", "追加");
     again.RebuildRegisteredNames();
@@ -202,7 +198,14 @@ TEST_F(ConversionTest, ConvertedMediumIsConvertedAgain) {
 
 TEST_F(ConversionTest, MountainVillageMediumLeavesTisekiAlone) {
     Put("SURVEY/SURVEY.XML", test::ToCp932(SurveyXml("SURVEY01.XSL", "山村201604-01")));
-    session.SetSurveyEdition("山村201604-01");
+    LoadMedia(session, root);
+    ASSERT_EQ("山村201604-01", session.GetSurveyEdition());
+    // Entries that would move and delete files in TISEKI on a cadastral medium.
+    session.AddDeliverable(root + kFolder1 + "/TF1H1002.PDF", 1, "", "削除");
+    session.SetMark({0}, false);
+    session.AddDeliverable(dir / "photos/new.jpg", 1, "", "新規");
+    session.RebuildRegisteredNames();
+
     std::vector<std::string> tisekiCalls;
     fs.beforeEach = [&](long, FsOp, const std::string& path) {
         if (path.find("TISEKI") != std::string::npos) tisekiCalls.push_back(path);
@@ -225,7 +228,8 @@ TEST_F(ConversionTest, MountainVillageMediumLeavesTisekiAlone) {
 
 TEST_F(ConversionTest, IndexEditionOutsideTheTableIsKept) {
     Put("INDEX_D.XML", test::ToCp932(IndexXml("TIND_D01.DTD", "INDE_D04.XSL", "土木209912-01")));
-    session.SetIndexEdition("土木209912-01");
+    LoadMedia(session, root);
+    EXPECT_EQ("土木209912-01", session.GetIndexEdition());
     ASSERT_TRUE(ConvertMedia(session));
     EXPECT_EQ(test::ToCp932(IndexXml("TIND_D04.DTD", "TIND_D04.XSL", "土木209912-01", "\r\n")),
               Get("INDEX_D.XML"));
@@ -242,6 +246,7 @@ TEST_F(ConversionTest, NamesInOtherCaseResolve) {
     sfs::rename(root + "SURVEY/SURVEY.XML", root + "SURVEY/Survey.xml");
     sfs::rename(root + "SURVEY/TISEKI/SURV_TSK.XML", root + "SURVEY/TISEKI/surv_tsk.xml");
     sfs::rename(root + "SURVEY", root + "survey");
+    LoadAndEdit(session);
 
     ASSERT_TRUE(ConvertMedia(session));
     EXPECT_TRUE(prompt.texts().empty());
