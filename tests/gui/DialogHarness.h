@@ -54,8 +54,12 @@ public:
         return path;
     }
 
+    // The work folder given to the dialog, as the application prepares one.
+    std::string WorkFolder() const { return temp / "work/"; }
+
     COrvoImageConverterDlg& Open(IFileSystem& fs = RealFileSystem()) {
-        dlg = std::make_unique<COrvoImageConverterDlg>(std::string{}, fs);
+        MakeFolders(WorkFolder());
+        dlg = std::make_unique<COrvoImageConverterDlg>(WorkFolder(), fs);
         dlg->show();
         if (!QTest::qWaitForWindowExposed(dlg.get())) qWarning("dialog not exposed");
         dlg->activateWindow();

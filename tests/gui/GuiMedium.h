@@ -38,8 +38,8 @@ inline void WriteGuiMedium(const std::string& root, const GuiMedium& m) {
     MakeFolders(root + "SURVEY/TISEKI/WORK");
     WriteFile(root + "INDEX_D.XML",
               ToCp932(decl +
-                      "<!DOCTYPE gyomudata SYSTEM \"TIND_D01.DTD\">\r\n"
                       "<?xml-stylesheet type=\"text/xsl\" href=\"INDE_D04.XSL\"?>\r\n"
+                      "<!DOCTYPE gyomudata SYSTEM \"TIND_D01.DTD\">\r\n"
                       "<gyomudata>\r\n<基礎情報><適用要領基準>土木200805-01</適用要領基準>"
                       "</基礎情報>\r\n<業務件名等><業務件名>㈱テスト～①</業務件名></業務件名等>\r\n"
                       "</gyomudata>\r\n"));
