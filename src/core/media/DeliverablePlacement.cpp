@@ -1,0 +1,209 @@
+#include "media/DeliverablePlacement.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/AsciiCase.h"
+#include "app/MediaPath.h"
+#include "app/MediaSession.h"
+#include "app/PathOps.h"
+#include "app/Prompt.h"
+
+namespace orvo {
+namespace {
+
+constexpr const char* kAborted =
+    "変換を中止しました。納品媒体フォルダ内が不適切な状態になっている可能性があります。";
+
+// Paths of the medium are equal when they name the same entry ignoring ASCII case.
+std::string PathKey(std::string_view path) {
+    return ToLowerAscii(LexicallyNormal(path));
+}
+
+bool SamePath(std::string_view a, std::string_view b) {
+    return PathKey(a) == PathKey(b);
+}
+
+// Where one entry belongs on the medium.
+struct Slot {
+    bool hasArea = false;     // the entry's area is in the area list
+    std::string folder;       // the area's record folder as it exists on disk, ending in "/"
+    std::string destination;  // folder + registered name; empty for an entry not placed
+};
+
+// One run over the deliverable list. Invariant: before a file is overwritten, moved or deleted,
+// every later marked entry that still reads it is pointed at a file with the same content
+// (the new place of a moved file, or a copy in the work folder), so no row order loses a file.
+class CPlacement {
+public:
+    explicit CPlacement(CMediaSession& session)
+        : session_(session), ops_(session.fileOps()), fs_(session.fs()) {}
+
+    bool Run() {
+        if (!Prepare()) return false;
+        for (int row = 0; row < session_.GetDeliverableCount(); ++row) {
+            const Slot& slot = slots_[static_cast<std::size_t>(row)];
+            if (!slot.hasArea) continue;
+            const SEIKAITEM& item = session_.GetDeliverable(row);
+            if (!slot.destination.empty()) {
+                if (!Place(row, slot.destination)) return false;
+            } else if (!item.toRegister) {
+                if (!Remove(row, slot.folder)) return false;
+            }
+            // A marked entry without a name is left alone: its file is never deleted.
+        }
+        return true;
+    }
+
+private:
+    // Derives every slot and indexes the sources of marked entries. False when an area's
+    // record folder or a registered name cannot be used on the medium, or when two entries
+    // would be placed at one path; nothing has been touched then.
+    bool Prepare() {
+        const std::string media = NormalizeFolderPath(session_.folderPath());
+        std::unordered_map<int, std::string> folders;
+        std::unordered_set<std::string> destinations;
+        const int count = session_.GetDeliverableCount();
+        slots_.assign(static_cast<std::size_t>(count), Slot{});
+        for (int row = 0; row < count; ++row) {
+            const SEIKAITEM& item = session_.GetDeliverable(row);
+            const CAreaData* area = session_.areas().FindArea(item.areaNo);
+            if (!area) continue;
+            if (media.empty() || !IsSafeRelativePath(area->recordFolderPath)) return false;
+
+            auto [it, added] = folders.try_emplace(item.areaNo);
+            if (added)
+                it->second =
+                    NormalizeFolderPath(ResolveMediaPath(fs_, media, area->recordFolderPath));
+            Slot& slot = slots_[static_cast<std::size_t>(row)];
+            slot.hasArea = true;
+            slot.folder = it->second;
+            if (!item.toRegister) continue;
+
+            sourceRows_[PathKey(item.sourcePath)].insert(row);
+            if (item.registeredName.empty()) continue;
+            if (!IsSafeFileName(item.registeredName)) return false;
+            slot.destination = slot.folder + item.registeredName;
+            if (!IsInsideFolder(slot.destination, media)) return false;
+            if (!destinations.insert(PathKey(slot.destination)).second) return false;
+        }
+        return true;
+    }
+
+    // Brings the file of a marked entry to its destination.
+    bool Place(int row, const std::string& destination) {
+        const std::string source = session_.GetDeliverable(row).sourcePath;
+        if (SamePath(source, destination)) return MarkPlaced(destination);
+
+        if (!SamePath(SplitFolder(source), SplitFolder(destination))) {
+            // From another folder: copy, overwriting what is there; the source stays.
+            if (!SaveForLaterEntries(row, destination)) return false;
+            if (!ops_.CopyFileWithRetry(source, destination)) return false;
+            return MarkPlaced(destination);
+        }
+
+        // A file placed for an earlier entry must stay where it is: copy it instead of
+        // moving it.
+        const bool keepSource = IsPlaced(source);
+        if (!IsFile(destination)) {
+            if (keepSource) {
+                if (!ops_.CopyFileWithRetry(source, destination)) return false;
+            } else {
+                if (!ops_.RenameFileWithRetry(source, destination)) return false;
+                RedirectLaterEntries(row, source, destination);
+            }
+            return MarkPlaced(destination);
+        }
+
+        // Another file holds the name: keep it for any later entry, then take its place.
+        if (!SaveForLaterEntries(row, destination)) return false;
+        if (!ops_.CopyFileWithRetry(source, destination)) return false;
+        if (!keepSource) {
+            RedirectLaterEntries(row, source, destination);
+            if (!ops_.DeleteFileWithRetry(source)) return false;
+        }
+        return MarkPlaced(destination);
+    }
+
+    // Deletes the file of an unmarked entry when it lies in its area's record folder, unless
+    // an earlier entry has been placed at that very path.
+    bool Remove(int row, const std::string& recordFolder) {
+        const std::string source = session_.GetDeliverable(row).sourcePath;
+        if (!SamePath(SplitFolder(source), recordFolder)) return true;
+        if (IsPlaced(source)) return true;
+        if (!SaveForLaterEntries(row, source)) return false;
+        return ops_.DeleteFileWithRetry(source);
+    }
+
+    // Later marked rows whose source is `path`, in row order.
+    std::vector<int> LaterReaders(int row, const std::string& path) const {
+        const auto it = sourceRows_.find(PathKey(path));
+        if (it == sourceRows_.end()) return {};
+        return {it->second.upper_bound(row), it->second.end()};
+    }
+
+    // Before `path` is overwritten or deleted: copies it to the work folder and points every
+    // later marked entry that reads it at the copy. False when no work file name is free or
+    // the copy was cancelled.
+    bool SaveForLaterEntries(int row, const std::string& path) {
+        const std::vector<int> readers = LaterReaders(row, path);
+        if (readers.empty() || !IsFile(path)) return true;
+        const std::string copy = ops_.MakeWorkFileName(path);
+        if (copy.empty()) return false;
+        if (!ops_.CopyFileWithRetry(path, copy)) return false;
+        for (int reader : readers) Repoint(reader, copy);
+        return true;
+    }
+
+    // After the file at `from` has moved to `to`: later marked entries read it at `to`.
+    void RedirectLaterEntries(int row, const std::string& from, const std::string& to) {
+        for (int reader : LaterReaders(row, from)) Repoint(reader, to);
+    }
+
+    void Repoint(int row, const std::string& path) {
+        const std::string oldKey = PathKey(session_.GetDeliverable(row).sourcePath);
+        const auto it = sourceRows_.find(oldKey);
+        if (it != sourceRows_.end()) {
+            it->second.erase(row);
+            if (it->second.empty()) sourceRows_.erase(it);
+        }
+        session_.SetDeliverableSourcePath(row, path);
+        sourceRows_[PathKey(path)].insert(row);
+    }
+
+    bool MarkPlaced(const std::string& destination) {
+        placed_.insert(PathKey(destination));
+        return true;
+    }
+    bool IsPlaced(const std::string& path) const { return placed_.count(PathKey(path)) != 0; }
+
+    // A file (not a folder) at `path`, its name in any letter case.
+    bool IsFile(const std::string& path) const {
+        FileStat st;
+        return fs_.Stat(ResolveFileName(fs_, path), st) == 0 && st.type == FileType::File;
+    }
+
+    CMediaSession& session_;
+    CFileOps& ops_;
+    IFileSystem& fs_;
+    std::vector<Slot> slots_;
+    // Marked rows by the key of their current source path.
+    std::unordered_map<std::string, std::set<int>> sourceRows_;
+    // Keys of the destinations filled so far.
+    std::unordered_set<std::string> placed_;
+};
+
+}  // namespace
+
+bool PlaceDeliverableFiles(CMediaSession& session) {
+    if (session.GetDeliverableCount() == 0) return true;
+    if (CPlacement(session).Run()) return true;
+    session.prompt().Show(kAborted, MsgIcon::Warning);
+    return false;
+}
+
+}  // namespace orvo

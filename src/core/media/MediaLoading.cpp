@@ -1,0 +1,92 @@
+#include "media/MediaLoading.h"
+
+#include "app/FileSystem.h"
+#include "app/MediaPath.h"
+#include "app/MediaSession.h"
+#include "app/PathOps.h"
+#include "media/GuidelineTable.h"
+#include "xml/IndexFileHandlers.h"
+#include "xml/SurvTskFileReader.h"
+#include "xml/SurveyFileHandlers.h"
+#include "xml/XmlDrivers.h"
+
+namespace orvo {
+namespace {
+
+bool IsType(IFileSystem& fs, const std::string& path, FileType type) {
+    FileStat st;
+    return fs.Stat(path, st) == 0 && st.type == type;
+}
+
+// The entry `name` of `folder` as it exists on disk (ignoring ASCII case), or the name as
+// given when there is none.
+std::string Entry(IFileSystem& fs, const std::string& folder, const char* name) {
+    return ResolveMediaPath(fs, folder, name);
+}
+
+// Runs a reader through the read driver; true when the driver and CheckResult succeed.
+bool RunReader(CMediaSession& session, CXmlFileHandler& reader) {
+    return ReadXmlFile(session.fs(), reader.path, reader) && reader.CheckResult();
+}
+
+}  // namespace
+
+bool ReadIndexFile(const std::string& path, CMediaSession& session) {
+    CIndexFileReader reader(&session, path);
+    return RunReader(session, reader);
+}
+
+bool ReadSurveyFile(const std::string& path, CMediaSession& session) {
+    CSurveyFileReader reader(&session, path);
+    return RunReader(session, reader);
+}
+
+bool ReadSurvTskFile(const std::string& path, CMediaSession& session) {
+    CSurvTskFileReader reader(&session, path);
+    return RunReader(session, reader);
+}
+
+void LoadMediaFolder(CMediaSession& session) {
+    session.SetIndexEdition({});
+    session.SetSurveyEdition({});
+    session.ClearAreas();
+    session.ClearDeliverables();
+
+    IFileSystem& fs = session.fs();
+    const std::string folder = NormalizeFolderPath(session.folderPath());
+    if (folder.empty()) return;
+    const std::string index = Entry(fs, folder, "INDEX_D.XML");
+    if (!IsType(fs, index, FileType::File)) return;
+    if (!ReadIndexFile(index, session)) return;
+    const std::string survey = Entry(fs, folder, "SURVEY");
+    if (IsType(fs, survey, FileType::Folder)) LoadSurveyFolder(session, survey);
+}
+
+bool LoadSurveyFolder(CMediaSession& session, const std::string& path) {
+    IFileSystem& fs = session.fs();
+    const std::string folder = NormalizeFolderPath(path);
+    const std::string surveyFile = Entry(fs, folder, "SURVEY.XML");
+    if (!IsType(fs, surveyFile, FileType::File)) return false;
+    if (!ReadSurveyFile(surveyFile, session)) return false;
+    if (!IsCadastralEdition(session.GetSurveyEdition())) return true;
+    const std::string tiseki = Entry(fs, folder, "TISEKI");
+    if (!IsType(fs, tiseki, FileType::Folder)) return true;
+    return LoadTisekiFolder(session, tiseki);
+}
+
+bool LoadTisekiFolder(CMediaSession& session, const std::string& path) {
+    IFileSystem& fs = session.fs();
+    const std::string folder = NormalizeFolderPath(path);
+    const std::string survTsk = Entry(fs, folder, "SURV_TSK.XML");
+    if (!IsType(fs, survTsk, FileType::File)) return true;
+    return ReadSurvTskFile(survTsk, session);
+}
+
+void LoadMedia(CMediaSession& session, const std::string& folder) {
+    session.SetFolderPath(folder);
+    LoadMediaFolder(session);
+    session.DropAreasWithoutRecordFolder();
+    session.RebuildRegisteredNames();
+}
+
+}  // namespace orvo
