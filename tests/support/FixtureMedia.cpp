@@ -1,13 +1,15 @@
 #include "FixtureMedia.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
+
+#include "Cp932.h"
 
 namespace orvo::test {
 namespace {
@@ -86,7 +88,11 @@ bool WriteBytes(const std::string& path, const std::string& bytes, std::string* 
 
 bool WriteXml(const std::string& path, const std::string& utf8, std::string* error) {
     std::string bytes;
-    if (!EncodeCp932(utf8, bytes)) return Fail(error, "not encodable in CP932: " + path);
+    try {
+        bytes = ToCp932(utf8);
+    } catch (const std::runtime_error&) {
+        return Fail(error, "not encodable in CP932: " + path);
+    }
     return WriteBytes(path, bytes, error);
 }
 
@@ -240,22 +246,6 @@ std::string PhotoContent(const AreaSpec& area, int serial) {
     bool pdf = area.extension == "PDF" || area.extension == "pdf";
     if (pdf) return "%PDF-1.4\n%" + marker + "\n%%EOF\n";
     return std::string("\xFF\xD8\xFF\xE0", 4) + marker + std::string("\xFF\xD9", 2);
-}
-
-bool EncodeCp932(const std::string& utf8, std::string& out) {
-    iconv_t cd = ::iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string input = utf8;
-    out.assign(input.size() * 2 + 16, '\0');
-    char* in = input.data();
-    std::size_t inLeft = input.size();
-    char* dst = out.data();
-    std::size_t outLeft = out.size();
-    std::size_t rc = ::iconv(cd, &in, &inLeft, &dst, &outLeft);
-    ::iconv_close(cd);
-    if (rc == static_cast<std::size_t>(-1) || inLeft != 0) return false;
-    out.resize(out.size() - outLeft);
-    return true;
 }
 
 bool WriteMedium(const MediumSpec& spec, const std::string& folder, std::string* error) {

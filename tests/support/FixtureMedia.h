@@ -8,7 +8,8 @@
 //
 // Photographs are named TF + area code + H1 + serial + "." + extension, numbered from 001 in
 // each area, and hold a few bytes of a PDF or JPEG with a marker unique to the file
-// (PhotoContent). No gtest here: the benchmark generator uses it too.
+// (PhotoContent). CP932 text is made with ToCp932 (Cp932.h). No gtest here: the benchmark generator
+// uses it too.
 #pragma once
 
 #include <string>
@@ -46,9 +47,5 @@ std::string PhotoContent(const AreaSpec& area, int serial);
 // there are replaced).
 // False with a reason in `error` (when given) on the first failure.
 bool WriteMedium(const MediumSpec& spec, const std::string& folder, std::string* error);
-
-// UTF-8 to CP932, as the media's "Shift_JIS" files hold it. False when a character has no
-// CP932 code.
-bool EncodeCp932(const std::string& utf8, std::string& out);
 
 }  // namespace orvo::test
