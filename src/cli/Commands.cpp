@@ -72,7 +72,7 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
                std::ostream& err) {
     CTerminalPrompt prompt(out, err, terminal, request.yes, request.json);
     CRunWorkFolder workFolder;
-    nlohmann::json reports = nlohmann::json::array();
+    nlohmann::ordered_json reports = nlohmann::ordered_json::array();
     int worst = kExitOk;
     for (const std::string& folder : request.folders) {
         prompt.ClearShown();
@@ -81,7 +81,7 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
         if (!request.json)
             out << "納品媒体フォルダ: " << session.folderPath() << '\n' << std::flush;
 
-        nlohmann::json report = {{"folder", session.folderPath()}};
+        nlohmann::ordered_json report = {{"folder", session.folderPath()}};
         std::vector<std::string> warnings;
         std::string error;
         int status = kExitOk;

@@ -3,21 +3,23 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "TextTable.h"
 #include "app/MediaSession.h"
 
 namespace orvo {
 
-nlohmann::json SessionToJson(const CMediaSession& session) {
+nlohmann::ordered_json SessionToJson(const CMediaSession& session) {
     MediaState state = session.State();
-    nlohmann::json areas = nlohmann::json::array();
+    nlohmann::ordered_json areas = nlohmann::ordered_json::array();
     for (const CAreaData& area : session.areas().areas()) {
         areas.push_back({{"areaNo", area.areaNo},
                          {"areaCode", area.areaCode},
                          {"areaName", area.areaName},
                          {"recordFolderPath", area.recordFolderPath}});
     }
-    nlohmann::json rows = nlohmann::json::array();
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (int row = 0; row < session.GetDeliverableCount(); ++row) {
         const SEIKAITEM& item = session.GetDeliverable(row);
         rows.push_back({{"row", row + 1},
@@ -38,8 +40,8 @@ nlohmann::json SessionToJson(const CMediaSession& session) {
             {"deliverables", std::move(rows)}};
 }
 
-nlohmann::json MessagesToJson(const std::vector<AskedMessage>& messages) {
-    nlohmann::json out = nlohmann::json::array();
+nlohmann::ordered_json MessagesToJson(const std::vector<AskedMessage>& messages) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const AskedMessage& m : messages) {
         out.push_back({{"text", m.text},
                        {"icon", ToString(m.icon)},
@@ -49,8 +51,8 @@ nlohmann::json MessagesToJson(const std::vector<AskedMessage>& messages) {
     return out;
 }
 
-std::string DumpJson(const nlohmann::json& value) {
-    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+std::string DumpJson(const nlohmann::ordered_json& value) {
+    return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::string SessionToText(const CMediaSession& session, int maxWidth) {
@@ -61,7 +63,7 @@ std::string SessionToText(const CMediaSession& session, int maxWidth) {
     summary.AddRow({"INDEX_D.XML 適用要領基準:", session.GetIndexEdition()});
     summary.AddRow({"SURVEY.XML 適用要領基準:", session.GetSurveyEdition()});
     summary.AddRow({"適用要領基準:", state.guidelineText});
-    summary.AddRow({"地籍調査：細部図根測量　－　測量標の設置状況写真:", state.registrationText});
+    summary.AddRow({"測量標の設置状況写真:", state.registrationText});
     summary.AddRow({"変換:", yesNo(state.convertEnabled)});
     summary.AddRow({"成果の追加・削除:", yesNo(state.registrationEnabled)});
     std::string out = summary.Render(0);
@@ -96,10 +98,12 @@ std::string SessionToText(const CMediaSession& session, int maxWidth) {
 }
 
 int TerminalColumns() {
+    if (!::isatty(STDOUT_FILENO)) return 0;
     winsize ws{};
-    if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
-        return ws.ws_col;
-    return 0;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    const char* columns = std::getenv("COLUMNS");
+    int n = columns ? std::atoi(columns) : 0;
+    return n > 0 ? n : 80;
 }
 
 }  // namespace orvo

@@ -17,19 +17,20 @@ class CMediaSession;
 //  "convertEnabled", "registrationEnabled", "areas": [{"areaNo", "areaCode", "areaName",
 //  "recordFolderPath"}], "deliverables": [{"row", "toRegister", "sourcePath", "areaNo",
 //  "registeredName", "subtitle"}]}
-nlohmann::json SessionToJson(const CMediaSession& session);
+nlohmann::ordered_json SessionToJson(const CMediaSession& session);
 
 // [{"text", "icon", "buttons", "answer"}]
-nlohmann::json MessagesToJson(const std::vector<AskedMessage>& messages);
+nlohmann::ordered_json MessagesToJson(const std::vector<AskedMessage>& messages);
 
-// UTF-8 JSON text, two-space indentation, ending in "\n". Bytes that are not UTF-8 (a file
-// name from a foreign system) become U+FFFD instead of failing.
-std::string DumpJson(const nlohmann::json& value);
+// UTF-8 JSON text, keys in the order given, two-space indentation, ending in "\n". Bytes that are
+// not UTF-8 (a file name from a foreign system) become U+FFFD instead of failing.
+std::string DumpJson(const nlohmann::ordered_json& value);
 
 // The same as aligned tables; `maxWidth` > 0 narrows the path and text columns to fit.
 std::string SessionToText(const CMediaSession& session, int maxWidth);
 
-// Columns of the terminal on standard output, or 0 when it is not a terminal.
+// Columns of the terminal on standard output (its size, else COLUMNS, else 80), or 0 when
+// standard output is not a terminal.
 int TerminalColumns();
 
 }  // namespace orvo

@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(SessionReportTest, JsonHoldsTheStateAreasInListOrderAndRows) {
-    nlohmann::json j = SessionToJson(session);
+    nlohmann::ordered_json j = SessionToJson(session);
     EXPECT_EQ(j["folder"], "/m/");
     EXPECT_EQ(j["indexEdition"], "土木200805-01");
     EXPECT_EQ(j["surveyEdition"], "地籍201604-01");
@@ -42,19 +42,19 @@ TEST_F(SessionReportTest, JsonHoldsTheStateAreasInListOrderAndRows) {
     EXPECT_EQ(j["registrationEnabled"], true);
     ASSERT_EQ(j["areas"].size(), 2u);
     EXPECT_EQ(j["areas"][0],
-              (nlohmann::json{{"areaNo", 10},
-                              {"areaCode", "0"},
-                              {"areaName", "㈱北"},
-                              {"recordFolderPath", "SURVEY/TISEKI/WORK/F1PROC_10"}}));
+              (nlohmann::ordered_json{{"areaNo", 10},
+                                      {"areaCode", "0"},
+                                      {"areaName", "㈱北"},
+                                      {"recordFolderPath", "SURVEY/TISEKI/WORK/F1PROC_10"}}));
     EXPECT_EQ(j["areas"][1]["areaNo"], 2);
     ASSERT_EQ(j["deliverables"].size(), 2u);
     EXPECT_EQ(j["deliverables"][0],
-              (nlohmann::json{{"row", 1},
-                              {"toRegister", true},
-                              {"sourcePath", "/m/SURVEY/TISEKI/WORK/F1PROC_2/TF2H1001.PDF"},
-                              {"areaNo", 2},
-                              {"registeredName", "TF2H1001.PDF"},
-                              {"subtitle", "副題①"}}));
+              (nlohmann::ordered_json{{"row", 1},
+                                      {"toRegister", true},
+                                      {"sourcePath", "/m/SURVEY/TISEKI/WORK/F1PROC_2/TF2H1001.PDF"},
+                                      {"areaNo", 2},
+                                      {"registeredName", "TF2H1001.PDF"},
+                                      {"subtitle", "副題①"}}));
     EXPECT_EQ(j["deliverables"][1]["row"], 2);
     EXPECT_EQ(j["deliverables"][1]["toRegister"], false);
     EXPECT_EQ(j["deliverables"][1]["registeredName"], "");
@@ -65,7 +65,7 @@ TEST_F(SessionReportTest, JsonIsUtf8AndSurvivesForeignBytes) {
     std::string text = DumpJson(SessionToJson(session));
     EXPECT_NE(text.find("\"subtitle\": \"副題①\""), std::string::npos);
     EXPECT_NE(text.find("\xEF\xBF\xBD"), std::string::npos);  // U+FFFD
-    EXPECT_EQ(nlohmann::json::parse(text)["deliverables"].size(), 3u);
+    EXPECT_EQ(nlohmann::ordered_json::parse(text)["deliverables"].size(), 3u);
 }
 
 TEST_F(SessionReportTest, TextShowsEveryPartAndFitsTheWidth) {

@@ -85,7 +85,7 @@ TEST_F(ConvertRunTest, EachEditThenTheConversion) {
         std::string medium = Medium(c.name);
         std::vector<std::string> args = {"convert", medium, "--yes", "--json"};
         args.insert(args.end(), c.edits.begin(), c.edits.end());
-        RunResult r = Run(args, Options());
+        RunResult r = RunProgram(args, Options());
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         nlohmann::json j = Json(r);
         EXPECT_EQ(j["outcome"], "converted");
@@ -97,7 +97,9 @@ TEST_F(ConvertRunTest, EachEditThenTheConversion) {
                                                     {"answer", "ok"}}));
         EXPECT_EQ(messages.back()["text"], kDone);
         EXPECT_EQ(messages.size(), c.deletionAsked ? 3u : 2u) << messages.dump(1);
-        if (c.deletionAsked) EXPECT_EQ(messages[1]["answer"], "yes");
+        if (c.deletionAsked) {
+            EXPECT_EQ(messages[1]["answer"], "yes");
+        }
 
         std::string work = medium + "SURVEY/TISEKI/WORK/";
         std::map<std::string, std::string> files;
@@ -111,7 +113,7 @@ TEST_F(ConvertRunTest, EachEditThenTheConversion) {
 
 TEST_F(ConvertRunTest, PrintsTheMessagesAndLeavesNoWorkFolder) {
     std::string medium = Medium("m");
-    RunResult r = Run({"convert", medium, "--yes"}, Options());
+    RunResult r = RunProgram({"convert", medium, "--yes"}, Options());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(std::string(kConfirm) + "\n[OK/キャンセル] → OK"), std::string::npos)
         << r.out;
@@ -124,7 +126,7 @@ TEST_F(ConvertRunTest, PrintsTheMessagesAndLeavesNoWorkFolder) {
 TEST_F(ConvertRunTest, WithoutTerminalOrYesTheConfirmationIsCancelled) {
     std::string medium = Medium("m");
     auto before = Snapshot(medium);
-    RunResult r = Run({"convert", medium, "--json"}, Options());
+    RunResult r = RunProgram({"convert", medium, "--json"}, Options());
     EXPECT_EQ(r.status, 1) << r.err;
     nlohmann::json j = Json(r);
     EXPECT_EQ(j["outcome"], "cancelled");
@@ -140,7 +142,7 @@ TEST_F(ConvertRunTest, AsksTheQuestionsOnTheTerminal) {
     auto before = Snapshot(medium);
     RunOptions options = Options();
     options.terminalInput = "o\nn\n";
-    RunResult r = Run({"convert", medium, "--unmark", "1", "--json"}, options);
+    RunResult r = RunProgram({"convert", medium, "--unmark", "1", "--json"}, options);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.terminal.find(std::string(kConfirm) + "\r\n[OK/キャンセル] (o/c): "),
               std::string::npos)
@@ -166,7 +168,7 @@ TEST_F(ConvertRunTest, ReadOnlyMediumIsRefusedWithTheWriteMessage) {
         ::chmod(medium.c_str(), 0555);
     }
     auto before = Snapshot(medium);
-    RunResult r = Run({"convert", medium, "--yes", "--json"}, options);
+    RunResult r = RunProgram({"convert", medium, "--yes", "--json"}, options);
     ::chmod(medium.c_str(), 0755);
     if (r.status == kCannotDropPrivileges || r.status == kStillWritable)
         GTEST_SKIP() << "cannot make the medium read-only for the program (running as root "
@@ -186,13 +188,13 @@ TEST_F(ConvertRunTest, UnsupportedOrMissingMediumIsNotConvertible) {
     spec.surveyEdition = "地籍201504-01";
     std::string medium = Medium("u", spec);
     auto before = Snapshot(medium);
-    RunResult r = Run({"convert", medium, "--yes", "--json"}, Options());
+    RunResult r = RunProgram({"convert", medium, "--yes", "--json"}, Options());
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(Json(r)["outcome"], "not-convertible");
     EXPECT_NE(r.err.find("＞非対応の納品媒体「地籍201504-01」です。"), std::string::npos) << r.err;
     EXPECT_EQ(Snapshot(medium), before);
 
-    RunResult none = Run({"convert", temp / "nowhere", "--yes"}, Options());
+    RunResult none = RunProgram({"convert", temp / "nowhere", "--yes"}, Options());
     EXPECT_EQ(none.status, 3);
     EXPECT_NE(none.err.find("納品媒体が見つかりません。"), std::string::npos) << none.err;
 }
@@ -213,7 +215,7 @@ TEST_F(ConvertRunTest, BadArgumentsTouchNothing) {
     for (const auto& edits : cases) {
         std::vector<std::string> args = {"convert", medium, "--yes"};
         args.insert(args.end(), edits.begin(), edits.end());
-        RunResult r = Run(args, Options());
+        RunResult r = RunProgram(args, Options());
         EXPECT_EQ(r.status, 2) << edits[0] << " " << edits[1] << "\n" << r.out << r.err;
         EXPECT_EQ(r.out.find(kConfirm), std::string::npos) << r.out;
         EXPECT_EQ(Snapshot(medium), before) << edits[0] << " " << edits[1];
@@ -233,7 +235,7 @@ TEST_F(ConvertRunTest, BatchConvertsEachMediumAndExitsWithTheWorst) {
     std::string b = Medium("b", urban);
     auto untouched = Snapshot(u);
 
-    RunResult r = Run({"convert", a, u, b, "--yes", "--json"}, Options());
+    RunResult r = RunProgram({"convert", a, u, b, "--yes", "--json"}, Options());
     EXPECT_EQ(r.status, 3) << r.err;
     nlohmann::json j = Json(r);
     ASSERT_TRUE(j.is_array());
@@ -248,7 +250,7 @@ TEST_F(ConvertRunTest, BatchConvertsEachMediumAndExitsWithTheWorst) {
     EXPECT_NE(ReadCp932(b + "SURVEY/SURVEY.XML").find("都市201704-01"), std::string::npos);
     EXPECT_EQ(Snapshot(u), untouched);
 
-    RunResult both = Run({"convert", Medium("c"), Medium("d"), "--yes"}, Options());
+    RunResult both = RunProgram({"convert", Medium("c"), Medium("d"), "--yes"}, Options());
     EXPECT_EQ(both.status, 0) << both.err;
 }
 

@@ -15,7 +15,7 @@ TEST_F(InspectRunTest, JsonShowsTheMediumAsTheWindowLoadsIt) {
     // A registered file missing on disk: the rows after it are renumbered.
     ASSERT_EQ(::unlink((medium + "SURVEY/TISEKI/WORK/F1PROC_2/TF2H1002.PDF").c_str()), 0);
 
-    RunResult r = Run({"inspect", medium, "--json"}, Options());
+    RunResult r = RunProgram({"inspect", medium, "--json"}, Options());
     ASSERT_EQ(r.status, 0) << r.err;
     nlohmann::json j = Json(r);
     EXPECT_EQ(j["folder"], medium);
@@ -57,7 +57,7 @@ TEST_F(InspectRunTest, JsonShowsTheMediumAsTheWindowLoadsIt) {
 
 TEST_F(InspectRunTest, PrintsTablesAndReportsAFolderWithoutMedium) {
     std::string medium = Medium("m");
-    RunResult r = Run({"inspect", medium}, Options());
+    RunResult r = RunProgram({"inspect", medium}, Options());
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* part :
          {"土木200805-01", "＞測量標の設置状況写真の成果の追加・削除が可能です。", "㈱北～地区",
@@ -65,7 +65,7 @@ TEST_F(InspectRunTest, PrintsTablesAndReportsAFolderWithoutMedium) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 
     MakeFolders(temp / "empty");
-    RunResult none = Run({"inspect", temp / "empty", "--json"}, Options());
+    RunResult none = RunProgram({"inspect", temp / "empty", "--json"}, Options());
     EXPECT_EQ(none.status, 3);
     nlohmann::json j = Json(none);
     EXPECT_EQ(j["surveyEdition"], "");

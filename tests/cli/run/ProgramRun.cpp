@@ -101,7 +101,7 @@ RunResult ProgramRun::Wait() {
     return result;
 }
 
-RunResult Run(std::vector<std::string> args, RunOptions options) {
+RunResult RunProgram(std::vector<std::string> args, RunOptions options) {
     ProgramRun run(std::move(args), std::move(options));
     run.Start();
     return run.Wait();

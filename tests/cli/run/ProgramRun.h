@@ -49,6 +49,6 @@ private:
 };
 
 // Starts the program and waits for it.
-RunResult Run(std::vector<std::string> args, RunOptions options = {});
+RunResult RunProgram(std::vector<std::string> args, RunOptions options = {});
 
 }  // namespace orvo::test
