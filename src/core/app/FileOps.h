@@ -24,6 +24,9 @@ public:
     // The work folder ("" while there is none); stored normalised to end in "/".
     void SetWorkFolder(const std::string& folder);
     const std::string& workFolder() const { return workFolder_; }
+    // The file system and prompt these operations use.
+    IFileSystem& fs() const { return fs_; }
+    IPrompt& prompt() const { return prompt_; }
     // Replaces the pause of the quiet retries (tests).
     void SetSleep(SleepFunction sleep) { sleep_ = std::move(sleep); }
 

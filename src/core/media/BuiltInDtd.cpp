@@ -1,0 +1,59 @@
+// WriteBuiltInDtd (declared in TextReplacement.h): the built-in image written over a DTD file.
+#include <cerrno>
+#include <ctime>
+
+#include "app/FileOps.h"
+#include "media/BuiltInDtdImage.h"
+#include "media/TextReplacement.h"
+
+namespace orvo {
+namespace {
+
+// 2016-10-21 19:48:50 local time, the last-write time of the published file.
+timespec PublishedWriteTime() {
+    std::tm local{};
+    local.tm_year = 2016 - 1900;
+    local.tm_mon = 10 - 1;
+    local.tm_mday = 21;
+    local.tm_hour = 19;
+    local.tm_min = 48;
+    local.tm_sec = 50;
+    local.tm_isdst = -1;
+    return timespec{std::mktime(&local), 0};
+}
+
+}  // namespace
+
+bool WriteBuiltInDtd(CFileOps& ops, const std::string& path, int& errorCode) {
+    IFileSystem& fs = ops.fs();
+    if (!ops.DeleteFileWithRetry(path)) {
+        errorCode = -1;
+        return false;
+    }
+    const std::string_view image = BuiltInDtdImage();
+    if (image.empty()) {
+        errorCode = -2;
+        return false;
+    }
+
+    int fd = -1;
+    if (fs.OpenFile(path, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644, fd)) {
+        errorCode = -4;
+        return false;
+    }
+    bool written = fs.Write(fd, image.data(), image.size()) == 0;
+    written = written && fs.Sync(fd) == 0;
+    // close(2) may be the first to report a failed write.
+    written = fs.Close(fd) == 0 && written;
+    if (!written) {
+        fs.Unlink(path);
+        errorCode = -5;
+        return false;
+    }
+    // The content is what matters: a file system that keeps no such time does not fail the
+    // write.
+    fs.SetModifiedTime(path, PublishedWriteTime());
+    return true;
+}
+
+}  // namespace orvo

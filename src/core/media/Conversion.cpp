@@ -1,0 +1,122 @@
+#include "media/Conversion.h"
+
+#include <string>
+
+#include "app/FileOps.h"
+#include "app/MediaPath.h"
+#include "app/MediaSession.h"
+#include "app/PathOps.h"
+#include "app/Prompt.h"
+#include "media/DeliverablePlacement.h"
+#include "media/GuidelineTable.h"
+#include "media/TextReplacement.h"
+#include "xml/IndexFileHandlers.h"
+#include "xml/SurvTskFileWriter.h"
+#include "xml/SurveyFileHandlers.h"
+#include "xml/XmlDrivers.h"
+
+namespace orvo {
+namespace {
+
+void ShowError(CMediaSession& session, const std::string& text) {
+    session.prompt().Show(text, MsgIcon::Error);
+}
+
+void ShowChangeFailed(CMediaSession& session, const std::string& fileName) {
+    ShowError(session, fileName + "ファイルの変更に失敗しました。");
+}
+
+// The entry of `name` in `folder`, in any letter case (the exact name when nothing matches).
+std::string Resolve(CMediaSession& session, const std::string& folder, const char* name) {
+    return ResolveFileName(session.fs(), folder + name);
+}
+
+bool IsPresentFile(CMediaSession& session, const std::string& path) {
+    FileStat st;
+    return session.fs().Stat(path, st) == 0 && st.type == FileType::File;
+}
+
+// Gives `oldName` in `folder` the name `newName` when it is present; false when the user
+// cancelled the rename (after the message naming both files).
+bool RenameIfPresent(CMediaSession& session, const std::string& folder, const char* oldName,
+                     const char* newName) {
+    const std::string from = Resolve(session, folder, oldName);
+    if (!IsPresentFile(session, from)) return true;
+    if (session.fileOps().RenameFileWithRetry(from, folder + newName)) return true;
+    ShowError(session,
+              std::string("ファイル名の変更に失敗しました。[") + oldName + "]>[" + newName + "]");
+    return false;
+}
+
+// One writer over one file: the driver and the handler's verdict.
+template <class Writer>
+bool RunWriter(CMediaSession& session, const std::string& path) {
+    Writer writer(&session, path);
+    return UpdateXmlFile(session.fs(), path, writer) && writer.CheckResult();
+}
+
+}  // namespace
+
+bool ConvertMedia(CMediaSession& session) {
+    const std::string folder = NormalizeFolderPath(session.folderPath());
+
+    if (!ConvertIndexFile(session, Resolve(session, folder, "INDEX_D.XML"))) {
+        ShowChangeFailed(session, "INDEX_D.XML");
+        return false;
+    }
+    if (!RenameIfPresent(session, folder, "TIND_D01.DTD", "TIND_D04.DTD")) return false;
+
+    const std::string dtd = Resolve(session, folder, "TIND_D04.DTD");
+    if (IsPresentFile(session, dtd)) {
+        int errorCode = 0;
+        if (!WriteBuiltInDtd(session.fileOps(), dtd, errorCode)) {
+            ShowError(session, "TIND_D04.DTDファイルの作成に失敗しました。[" +
+                                   std::to_string(errorCode) + "]");
+            return false;
+        }
+    }
+    if (!RenameIfPresent(session, folder, "INDE_D04.XSL", "TIND_D04.XSL")) return false;
+
+    return ConvertSurveyFolder(session, Resolve(session, folder, "SURVEY"));
+}
+
+bool ConvertIndexFile(CMediaSession& session, const std::string& path) {
+    return RunWriter<CIndexFileWriter>(session, path) &&
+           ReplaceTextInFile(session.fileOps(), "TIND_D01.DTD", path, "TIND_D04.DTD") &&
+           ReplaceTextInFile(session.fileOps(), "INDE_D04.XSL", path, "TIND_D04.XSL");
+}
+
+bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
+    const std::string folder = NormalizeFolderPath(path);
+
+    if (!ConvertSurveyFile(session, Resolve(session, folder, "SURVEY.XML"))) {
+        ShowChangeFailed(session, "SURVEY.XML");
+        return false;
+    }
+    if (!RenameIfPresent(session, folder, "SURVEY01.XSL", "TSUR_D01.XSL")) return false;
+    if (!IsCadastralEdition(session.GetSurveyEdition())) return true;
+
+    return ConvertTisekiFolder(session, Resolve(session, folder, "TISEKI"));
+}
+
+bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
+    return RunWriter<CSurveyFileWriter>(session, path) &&
+           ReplaceTextInFile(session.fileOps(), "SURVEY01.XSL", path, "TSUR_D01.XSL");
+}
+
+bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
+    const std::string folder = NormalizeFolderPath(path);
+
+    if (!PlaceDeliverableFiles(session)) return false;
+    if (!WriteSurvTskFile(session, Resolve(session, folder, "SURV_TSK.XML"))) {
+        ShowChangeFailed(session, "SURV_TSK.XML");
+        return false;
+    }
+    return true;
+}
+
+bool WriteSurvTskFile(CMediaSession& session, const std::string& path) {
+    return RunWriter<CSurvTskFileWriter>(session, path);
+}
+
+}  // namespace orvo
