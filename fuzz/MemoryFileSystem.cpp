@@ -63,6 +63,12 @@ std::vector<std::string> MemoryFileSystem::Listing() const {
     return out;
 }
 
+int MemoryFileSystem::Fault() {
+    if (++calls_ != failAt_) return 0;
+    failed_ = true;
+    return failError_;
+}
+
 int MemoryFileSystem::Fill(const std::string& path, FileStat& out) const {
     out = FileStat{};
     const std::string normal = Normal(path);
@@ -79,14 +85,20 @@ int MemoryFileSystem::Fill(const std::string& path, FileStat& out) const {
 }
 
 int MemoryFileSystem::Stat(const std::string& path, FileStat& out) {
+    out = FileStat{};
+    if (const int err = Fault()) return err;
     return Fill(path, out);
 }
 
 int MemoryFileSystem::Lstat(const std::string& path, FileStat& out) {
+    out = FileStat{};
+    if (const int err = Fault()) return err;
     return Fill(path, out);
 }
 
 int MemoryFileSystem::OpenFile(const std::string& path, unsigned flags, mode_t mode, int& fd) {
+    fd = -1;
+    if (const int err = Fault()) return err;
     fd = -1;
     const std::string normal = Normal(path);
     if (normal.empty()) return ENOENT;
@@ -113,6 +125,8 @@ int MemoryFileSystem::OpenFile(const std::string& path, unsigned flags, mode_t m
 
 int MemoryFileSystem::Read(int fd, void* buffer, std::size_t size, std::size_t& got) {
     got = 0;
+    if (const int err = Fault()) return err;
+    got = 0;
     const auto it = open_.find(fd);
     if (it == open_.end() || !it->second.read) return EBADF;
     Handle& h = it->second;
@@ -126,6 +140,7 @@ int MemoryFileSystem::Read(int fd, void* buffer, std::size_t size, std::size_t& 
 }
 
 int MemoryFileSystem::Write(int fd, const void* data, std::size_t size) {
+    if (const int err = Fault()) return err;
     const auto it = open_.find(fd);
     if (it == open_.end() || !it->second.write || !it->second.data) return EBADF;
     Handle& h = it->second;
@@ -136,14 +151,20 @@ int MemoryFileSystem::Write(int fd, const void* data, std::size_t size) {
 }
 
 int MemoryFileSystem::Sync(int fd) {
+    if (const int err = Fault()) return err;
     return open_.count(fd) ? 0 : EBADF;
 }
 
 int MemoryFileSystem::Close(int fd) {
+    if (const int err = Fault()) {
+        open_.erase(fd);
+        return err;
+    }
     return open_.erase(fd) ? 0 : EBADF;
 }
 
 int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+    if (const int err = Fault()) return err;
     const std::string a = Normal(from), b = Normal(to);
     if (a.empty() || b.empty()) return ENOENT;
     const auto src = nodes_.find(a);
@@ -177,12 +198,15 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+    if (const int err = Fault()) return err;
     const std::string b = Normal(to);
     if (!b.empty() && nodes_.count(b)) return EEXIST;
+    --calls_;  // one call of the seam, not two
     return Rename(from, to);
 }
 
 int MemoryFileSystem::Unlink(const std::string& path) {
+    if (const int err = Fault()) return err;
     const auto it = nodes_.find(Normal(path));
     if (it == nodes_.end()) return ENOENT;
     if (!it->second.data) return EISDIR;
@@ -191,6 +215,7 @@ int MemoryFileSystem::Unlink(const std::string& path) {
 }
 
 int MemoryFileSystem::MakeFolder(const std::string& path, mode_t mode) {
+    if (const int err = Fault()) return err;
     const std::string normal = Normal(path);
     if (normal.empty()) return ENOENT;
     if (nodes_.count(normal)) return EEXIST;
@@ -200,6 +225,7 @@ int MemoryFileSystem::MakeFolder(const std::string& path, mode_t mode) {
 }
 
 int MemoryFileSystem::RemoveFolder(const std::string& path) {
+    if (const int err = Fault()) return err;
     const std::string normal = Normal(path);
     const auto it = nodes_.find(normal);
     if (it == nodes_.end()) return ENOENT;
@@ -214,6 +240,7 @@ int MemoryFileSystem::RemoveFolder(const std::string& path) {
 
 int MemoryFileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
     out.clear();
+    if (const int err = Fault()) return err;
     const std::string normal = Normal(path);
     const auto it = nodes_.find(normal);
     if (it == nodes_.end()) return ENOENT;
@@ -229,6 +256,7 @@ int MemoryFileSystem::ListFolder(const std::string& path, std::vector<FolderEntr
 }
 
 int MemoryFileSystem::ChangeMode(const std::string& path, mode_t mode) {
+    if (const int err = Fault()) return err;
     const auto it = nodes_.find(Normal(path));
     if (it == nodes_.end()) return ENOENT;
     it->second.mode = mode & 07777;
@@ -236,6 +264,7 @@ int MemoryFileSystem::ChangeMode(const std::string& path, mode_t mode) {
 }
 
 int MemoryFileSystem::SetModifiedTime(const std::string& path, const timespec& time) {
+    if (const int err = Fault()) return err;
     const auto it = nodes_.find(Normal(path));
     if (it == nodes_.end()) return ENOENT;
     it->second.modified = time;

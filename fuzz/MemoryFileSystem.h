@@ -27,6 +27,13 @@ public:
     // Every path that exists (folders end in "/"), sorted; for checking what a run left.
     std::vector<std::string> Listing() const;
     std::size_t openCount() const { return open_.size(); }
+    // Makes the n-th call through the seam from now (1 = the next) fail with `error`, as a
+    // full disk or a pulled medium would; 0 fails none.
+    void FailCall(long n, int error) {
+        failAt_ = n > 0 ? calls_ + n : 0;
+        failError_ = error;
+    }
+    bool failed() const { return failed_; }
 
     int Stat(const std::string& path, FileStat& out) override;
     int Lstat(const std::string& path, FileStat& out) override;
@@ -63,10 +70,16 @@ private:
     bool IsFolder(const std::string& normal) const;
     int CheckParent(const std::string& normal) const;
     int Fill(const std::string& path, FileStat& out) const;
+    // Counts the call; the injected error when it is the one to fail, else 0.
+    int Fault();
 
     std::map<std::string, Node> nodes_;  // normalised path -> node; "/" is the root
     std::map<int, Handle> open_;
     int nextFd_ = 3;
+    long calls_ = 0;
+    long failAt_ = 0;
+    int failError_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace orvo::fuzz
