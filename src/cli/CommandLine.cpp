@@ -1,0 +1,134 @@
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+namespace orvo {
+namespace {
+
+constexpr const char* kConvertFooter =
+    "編集 (コマンドラインに書いた順に行います。行番号は inspect が表示する 1 からの番号で、\n"
+    "追加した成果はその後に続きます):\n"
+    "  --add AREA:PATH      ファイルを測量区域No AREA の成果として追加します (副題はファイル名)\n"
+    "                       例: --add 1:/home/user/写真/設置状況.pdf\n"
+    "  --mark ROWS          行を登録対象成果に設定します (ROWS はカンマ区切り)\n"
+    "                       例: --mark 2,3\n"
+    "  --unmark ROWS        行を登録対象から解除します\n"
+    "                       例: --unmark 1\n"
+    "  --area ROWS=AREA     行の測量区域Noを AREA にします\n"
+    "                       例: --area 4,5=2\n"
+    "  --subtitle ROW=TEXT  行の成果ファイル名副題を TEXT にします\n"
+    "                       例: --subtitle 4=①測量標設置状況\n"
+    "\n"
+    "終了コード: 0 変換しました / 1 変換に失敗したか取り消されました /\n"
+    "            2 引数が正しくありません (存在しない行・測量区域、編集の書式) /\n"
+    "            3 変換できない納品媒体です (納品媒体がない、非対応)\n"
+    "\n"
+    "例:\n"
+    "  orvo-convert convert /media/disk1 --unmark 2 --add 1:追加写真.jpg --subtitle 4=南側 --yes\n"
+    "  orvo-convert convert /media/disk1 /media/disk2 --yes --json";
+
+constexpr const char* kInspectFooter =
+    "終了コード: 0 納品媒体の状態を表示しました / 2 引数が正しくありません /\n"
+    "            3 納品媒体が見つかりません (--json のときも JSON は出力します)\n"
+    "\n"
+    "例:\n"
+    "  orvo-convert inspect /media/disk1\n"
+    "  orvo-convert inspect /media/disk1 --json";
+
+void Japanese(CLI::App& app) {
+    auto formatter = app.get_formatter();
+    formatter->label("Usage", "使い方");
+    formatter->label("OPTIONS", "オプション");
+    formatter->label("SUBCOMMAND", "コマンド");
+    formatter->label("Positionals", "引数");
+    formatter->label("REQUIRED", "(必須)");
+    formatter->label("TEXT", "");
+    formatter->column_width(26);
+}
+
+void AddEdit(CLI::App& convert, std::vector<Edit>& edits, EditKind kind, const char* typeName,
+             const char* description) {
+    convert
+        .add_option_function<std::string>(
+            OptionName(kind),
+            [&edits, kind](const std::string& argument) {
+                Edit edit;
+                std::string error;
+                if (!ParseEdit(kind, argument, edit, error)) throw CLI::ValidationError(error);
+                edits.push_back(std::move(edit));
+            },
+            description)
+        ->type_name(typeName)
+        ->trigger_on_parse();
+}
+
+}  // namespace
+
+int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::ostream& out,
+                     std::ostream& err) {
+    CLI::App app(
+        "地籍調査の納品媒体フォルダを調べ、成果を編集し、2017年版の要領へ変換します。\n"
+        "変換は納品媒体フォルダの中で直接行います (元に戻すことはできません)。",
+        "orvo-convert");
+    Japanese(app);
+    app.set_help_flag("-h,--help", "このヘルプを表示します");
+    app.option_defaults()->group("オプション");
+    app.require_subcommand(1);
+    app.footer("各コマンドの説明: orvo-convert COMMAND --help");
+
+    CLI::App* inspect =
+        app.add_subcommand("inspect", "納品媒体フォルダを読み込み、状態を表示します");
+    inspect->group("コマンド");
+    inspect->set_help_flag("-h,--help", "このヘルプを表示します");
+    inspect
+        ->add_option("FOLDER", line.inspect.folder, "納品媒体フォルダ (INDEX_D.XML のあるフォルダ)")
+        ->required()
+        ->type_name("");
+    inspect->add_flag("--json", line.inspect.json, "結果を JSON (UTF-8) で出力します");
+    inspect->footer(kInspectFooter);
+
+    CLI::App* convert = app.add_subcommand("convert", "成果を編集し、納品媒体フォルダを変換します");
+    convert->group("コマンド");
+    convert->set_help_flag("-h,--help", "このヘルプを表示します");
+    convert
+        ->add_option("FOLDER", line.convert.folders,
+                     "納品媒体フォルダ (編集がなければ複数指定でき、順に変換します)")
+        ->required()
+        ->type_name("");
+    AddEdit(*convert, line.convert.edits, EditKind::Add, "AREA:PATH",
+            "ファイルを測量区域 AREA に追加します");
+    AddEdit(*convert, line.convert.edits, EditKind::Mark, "ROWS", "行を登録対象成果に設定します");
+    AddEdit(*convert, line.convert.edits, EditKind::Unmark, "ROWS", "行を登録対象から解除します");
+    AddEdit(*convert, line.convert.edits, EditKind::Area, "ROWS=AREA", "行の測量区域を変更します");
+    AddEdit(*convert, line.convert.edits, EditKind::Subtitle, "ROW=TEXT",
+            "行の成果ファイル名副題を変更します");
+    convert->add_flag("-y,--yes", line.convert.yes,
+                      "確認 (変換の実行・成果ファイルの削除) にすべて OK/はい で答えます");
+    convert->add_flag("--json", line.convert.json,
+                      "結果 (変換の成否と表示したメッセージ) を JSON (UTF-8) で出力します");
+    convert->footer(kConvertFooter);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::ParseError& e) {
+        err << "orvo-convert: " << e.what() << "\n"
+            << "使い方は orvo-convert --help を参照して下さい。\n";
+        return kExitBadArguments;
+    }
+    if (inspect->parsed()) {
+        line.command = CommandLine::Command::Inspect;
+    } else {
+        line.command = CommandLine::Command::Convert;
+        if (line.convert.folders.size() > 1 && !line.convert.edits.empty()) {
+            err << "orvo-convert: 編集 (--add, --mark, --unmark, --area, --subtitle) は納品媒体"
+                   "フォルダを一つだけ指定したときに使えます。\n";
+            return kExitBadArguments;
+        }
+    }
+    return -1;
+}
+
+}  // namespace orvo

@@ -1,0 +1,35 @@
+#include "ConvertCommand.h"
+
+#include "app/MediaSession.h"
+#include "app/Prompt.h"
+#include "media/Conversion.h"
+#include "media/PreConversionChecks.h"
+
+namespace orvo {
+
+ConvertOutcome RunConvertCommand(CMediaSession& session) {
+    IPrompt& prompt = session.prompt();
+    if (prompt.Ask("納品媒体フォルダの変換を行います。", MsgIcon::Information,
+                   MsgButtons::OkCancel) != MsgAnswer::Ok)
+        return ConvertOutcome::Cancelled;
+    if (!CheckBeforeConversion(session)) return ConvertOutcome::Refused;
+    if (!ConvertMedia(session)) return ConvertOutcome::Failed;
+    prompt.Show("変換は正常に終了しました。", MsgIcon::Information);
+    return ConvertOutcome::Converted;
+}
+
+const char* ToString(ConvertOutcome outcome) {
+    switch (outcome) {
+        case ConvertOutcome::Converted:
+            return "converted";
+        case ConvertOutcome::Cancelled:
+            return "cancelled";
+        case ConvertOutcome::Refused:
+            return "refused";
+        case ConvertOutcome::Failed:
+            return "failed";
+    }
+    return "?";
+}
+
+}  // namespace orvo

@@ -1,0 +1,15 @@
+// orvo-convert: inspect, edit and convert delivery media from scripts and in batches.
+#include <iostream>
+
+#include "CommandLine.h"
+#include "TerminalPrompt.h"
+
+int main(int argc, char** argv) {
+    orvo::CommandLine line;
+    int status = orvo::ParseCommandLine(argc, argv, line, std::cout, std::cerr);
+    if (status >= 0) return status;
+    if (line.command == orvo::CommandLine::Command::Inspect)
+        return orvo::RunInspect(line.inspect, std::cout, std::cerr);
+    std::unique_ptr<orvo::ITerminal> terminal = orvo::OpenTerminal();
+    return orvo::RunConvert(line.convert, terminal.get(), std::cout, std::cerr);
+}

@@ -1,0 +1,115 @@
+// How the command line answers the system's messages: on the terminal, from --yes, or with
+// the negative answer when there is no terminal; and where each text is printed.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sstream>
+
+#include "TerminalPrompt.h"
+
+namespace orvo {
+namespace {
+
+class FakeTerminal final : public ITerminal {
+public:
+    explicit FakeTerminal(std::deque<std::string> lines) : lines_(std::move(lines)) {}
+    void Write(const std::string& text) override { written += text; }
+    bool ReadLine(std::string& line) override {
+        if (lines_.empty()) return false;
+        line = lines_.front();
+        lines_.pop_front();
+        return true;
+    }
+    std::string written;
+
+private:
+    std::deque<std::string> lines_;
+};
+
+const std::string kConfirm = "納品媒体フォルダの変換を行います。";
+
+TEST(TerminalPromptTest, AsksOnTheTerminal) {
+    struct Case {
+        MsgButtons buttons;
+        std::deque<std::string> input;
+        MsgAnswer answer;
+    } cases[] = {
+        {MsgButtons::OkCancel, {"o"}, MsgAnswer::Ok},
+        {MsgButtons::OkCancel, {" OK\r"}, MsgAnswer::Ok},
+        {MsgButtons::OkCancel, {"c"}, MsgAnswer::Cancel},
+        {MsgButtons::OkCancel, {"", "what", "ok"}, MsgAnswer::Ok},  // asked again
+        {MsgButtons::OkCancel, {}, MsgAnswer::Cancel},              // end of input
+        {MsgButtons::YesNo, {"y"}, MsgAnswer::Yes},
+        {MsgButtons::YesNo, {"はい"}, MsgAnswer::Yes},
+        {MsgButtons::YesNo, {"o"}, MsgAnswer::No},  // "o" is no answer to Yes/No; then EOF
+        {MsgButtons::RetryCancel, {"r"}, MsgAnswer::Retry},
+        {MsgButtons::RetryCancel, {"キャンセル"}, MsgAnswer::Cancel},
+    };
+    for (auto& c : cases) {
+        FakeTerminal terminal(c.input);
+        std::ostringstream out, err;
+        CTerminalPrompt prompt(out, err, &terminal, false, false);
+        EXPECT_EQ(prompt.Ask(kConfirm, MsgIcon::Warning, c.buttons), c.answer)
+            << ToString(c.buttons) << " " << (c.input.empty() ? "" : c.input.front());
+        EXPECT_EQ(terminal.written.rfind(kConfirm + "\n", 0), 0u) << terminal.written;
+        EXPECT_EQ(out.str() + err.str(), "");
+        ASSERT_EQ(prompt.shown().size(), 1u);
+        EXPECT_EQ(prompt.shown()[0].answer, c.answer);
+    }
+}
+
+TEST(TerminalPromptTest, WithoutATerminalAnswersNegativelyAndYesOnlyConfirms) {
+    struct Case {
+        bool yes;
+        MsgButtons buttons;
+        MsgAnswer answer;
+    } cases[] = {
+        {false, MsgButtons::OkCancel, MsgAnswer::Cancel},
+        {false, MsgButtons::YesNo, MsgAnswer::No},
+        {false, MsgButtons::RetryCancel, MsgAnswer::Cancel},
+        {true, MsgButtons::OkCancel, MsgAnswer::Ok},
+        {true, MsgButtons::YesNo, MsgAnswer::Yes},
+        {true, MsgButtons::RetryCancel, MsgAnswer::Cancel},
+        {false, MsgButtons::Ok, MsgAnswer::Ok},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        CTerminalPrompt prompt(out, err, nullptr, c.yes, false);
+        EXPECT_EQ(prompt.Ask("質問", MsgIcon::Information, c.buttons), c.answer);
+        EXPECT_EQ(out.str().rfind("質問\n", 0), 0u);
+        if (c.buttons != MsgButtons::Ok) {
+            EXPECT_NE(out.str().find(std::string("→ ") + AnswerLabel(c.answer)), std::string::npos)
+                << out.str();
+        }
+    }
+}
+
+TEST(TerminalPromptTest, WithYesRetryIsStillAskedOnTheTerminal) {
+    FakeTerminal terminal({"r"});
+    std::ostringstream out, err;
+    CTerminalPrompt prompt(out, err, &terminal, true, false);
+    EXPECT_EQ(prompt.Ask(kConfirm, MsgIcon::Information, MsgButtons::OkCancel), MsgAnswer::Ok);
+    EXPECT_EQ(prompt.Ask("再試行?", MsgIcon::Warning, MsgButtons::RetryCancel), MsgAnswer::Retry);
+    EXPECT_EQ(terminal.written.find(kConfirm), std::string::npos);
+}
+
+TEST(TerminalPromptTest, PrintsWarningsAndErrorsToStandardError) {
+    std::ostringstream out, err;
+    CTerminalPrompt prompt(out, err, nullptr, false, false);
+    prompt.Show("情報", MsgIcon::Information);
+    prompt.Show("警告", MsgIcon::Warning);
+    prompt.Show("エラー\n二行目", MsgIcon::Error);
+    EXPECT_EQ(out.str(), "情報\n");
+    EXPECT_EQ(err.str(), "警告\nエラー\n二行目\n");
+
+    std::ostringstream jsonOut, jsonErr;
+    CTerminalPrompt quiet(jsonOut, jsonErr, nullptr, false, true);
+    quiet.Show("情報", MsgIcon::Information);
+    EXPECT_EQ(jsonOut.str(), "");
+    EXPECT_EQ(jsonErr.str(), "情報\n");
+    ASSERT_EQ(prompt.shown().size(), 3u);
+    EXPECT_EQ(prompt.shown()[2].icon, MsgIcon::Error);
+}
+
+}  // namespace
+}  // namespace orvo

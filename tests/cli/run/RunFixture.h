@@ -1,0 +1,52 @@
+// Fixture media in a temporary folder for the tests that run the program.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "FixtureMedia.h"
+#include "ProgramRun.h"
+#include "TempFolder.h"
+
+namespace orvo::test {
+
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::chmod(temp.path().c_str(), 0755);  // readable by the unprivileged user as well
+        MakeFolders(tmp());
+    }
+
+    // Area 2: TF2H1001.PDF, TF2H1002.PDF; area 10 (code 0): TF0H1001.JPG. Rows in that order.
+    static MediumSpec Cadastral() {
+        MediumSpec spec;
+        spec.areas = {{2, "", 2, "PDF"}, {10, "㈱北～地区", 1, "JPG"}};
+        return spec;
+    }
+
+    std::string Medium(const std::string& name, const MediumSpec& spec = Cadastral()) {
+        std::string folder = temp / (name + "/");
+        std::string error;
+        EXPECT_TRUE(WriteMedium(spec, folder, &error)) << error;
+        return folder;
+    }
+
+    std::string tmp() const { return temp / "tmp/"; }
+    RunOptions Options() const {
+        RunOptions o;
+        o.tmpdir = tmp();
+        return o;
+    }
+
+    static nlohmann::json Json(const RunResult& r) {
+        nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << r.out << r.err;
+        return j;
+    }
+
+    TempFolder temp;
+};
+
+}  // namespace orvo::test
