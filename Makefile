@@ -42,11 +42,13 @@ test: build
 	$(MAKE) --no-print-directory test-asan test-fuzz
 
 # The core (and CLI) tests built with g++ under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Warnings are not errors here: g++ 12 at -O1 with ASan reports false maybe-uninitialized
+# warnings inside libstdc++ (std::regex); the normal build keeps -Werror.
 test-asan: deps
 	@if [ ! -f $(ASAN_DIR)/build.ninja ]; then \
 	  cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
-	    -DORVO_BUILD_GUI=OFF -DORVO_BUILD_BENCH=OFF -DORVO_WERROR=$(ORVO_WERROR); \
+	    -DORVO_BUILD_GUI=OFF -DORVO_BUILD_BENCH=OFF -DORVO_WERROR=OFF; \
 	fi
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
