@@ -12,7 +12,10 @@ PACKAGES := build-essential cmake ninja-build pkg-config git ca-certificates \
   libbenchmark-dev nlohmann-json3-dev libcli11-dev xvfb xauth fonts-noto-cjk clang \
   libclang-rt-14-dev hyperfine time strace valgrind
 
-.PHONY: all deps configure build test run bench format clean
+ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+
+.PHONY: all deps configure build test test-asan test-fuzz run bench format clean
 
 all: build
 
@@ -37,6 +40,27 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan test-fuzz
+
+# The core (and CLI) tests built with g++ under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	@if [ ! -f $(ASAN_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+	    -DORVO_BUILD_GUI=OFF -DORVO_BUILD_BENCH=OFF -DORVO_WERROR=$(ORVO_WERROR); \
+	fi
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets (clang, libFuzzer) and a short smoke run of each over its seed corpus.
+test-fuzz: deps
+	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DORVO_BUILD_FUZZ=ON -DORVO_BUILD_GUI=OFF -DORVO_BUILD_CLI=OFF -DORVO_BUILD_BENCH=OFF \
+	    -DORVO_WERROR=$(ORVO_WERROR); \
+	fi
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	cd $(FUZZ_DIR) && ctest --output-on-failure
 
 run: build
 	@if [ -x $(BUILD_DIR)/src/gui/OrvoImageConverter ]; then \
@@ -50,4 +74,4 @@ format: configure
 	cmake --build $(BUILD_DIR) --target format
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

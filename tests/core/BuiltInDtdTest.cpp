@@ -145,13 +145,19 @@ TEST_F(WriteBuiltInDtdTest, FailuresGiveTheirCodes) {
         int code = 0;
         EXPECT_FALSE(Write(code));
         EXPECT_EQ(f.code, code);
-        EXPECT_FALSE(test::Exists(path));  // deleted first; a partial file is removed
+        // The old file stays; nothing partial is left beside it.
+        EXPECT_EQ("<!-- old -->\n", test::ReadFile(path));
+        std::vector<FolderEntry> entries;
+        ASSERT_EQ(0, RealFileSystem().ListFolder(dir.path(), entries));
+        EXPECT_EQ(1u, entries.size());
     }
 }
 
+// Where the image cannot be renamed over the old file, the old file is deleted first.
 TEST_F(WriteBuiltInDtdTest, CancelledDeleteKeepsTheOldFile) {
     test::WriteFile(path, "<!-- old -->\n");
-    fs.Fail(FsOp::Unlink, EBUSY, "TIND_D04.DTD", 0, -1);
+    fs.Fail(FsOp::Rename, EBUSY, "TIND_D04.DTD", 0, -1);
+    fs.Fail(FsOp::Unlink, EBUSY, "/TIND_D04.DTD", 0, -1);
     int code = 0;
     EXPECT_FALSE(Write(code));
     EXPECT_EQ(-1, code);

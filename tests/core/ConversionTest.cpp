@@ -294,7 +294,7 @@ const FailureCase kFailures[] = {
      "",
      "",
      FsOp::OpenFile,
-     "/TIND_D04.DTD",
+     "/.orvo-dtd-",  // the new DTD is written beside the old one first
      {"TIND_D04.DTDファイルの作成に失敗しました。[-4]"}},
     {"BothIndexStyleSheets",
      "",

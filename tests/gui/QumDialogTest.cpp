@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -120,6 +121,31 @@ private slots:
         QVERIFY(Control<QTreeWidget>(dlg, "ctl_1012"));
         QVERIFY(Control<QComboBox>(dlg, "ctl_1019"));
         QVERIFY(Control<QLineEdit>(dlg, "ctl_1002"));
+    }
+
+    // A control put in place of a template control takes its place, name, id, tab position
+    // and anchors.
+    void replacedControlKeepsItsPlace() {
+        test::TestProfile profile;
+        TestDialog dlg(Template(kSmallTemplate));
+        const QRect geometry = dlg.GetDlgItem(1012)->geometry();
+        auto* table = new QTableView;
+        QVERIFY(dlg.ReplaceDlgItem(1012, table));
+        QVERIFY(!dlg.ReplaceDlgItem(4711, new QTableView(&dlg)));
+        QCOMPARE(dlg.GetDlgItem(1012), static_cast<QWidget*>(table));
+        QCOMPARE(table->parentWidget(), static_cast<QWidget*>(&dlg));
+        QCOMPARE(table->geometry(), geometry);
+        QCOMPARE(table->objectName(), QString("ctl_1012"));
+        QCOMPARE(dlg.GetDlgCtrlID(table->viewport()), 1012);
+        QVERIFY(dlg.findChildren<QTreeWidget*>().isEmpty());
+        QCOMPARE(dlg.GetDlgItem(1001)->nextInFocusChain(), static_cast<QWidget*>(table));
+
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(table->isVisible());
+        dlg.resize(dlg.size() + QSize(30, 20));
+        QCOMPARE(table->geometry(), geometry.adjusted(0, 0, 30, 20));
+        dlg.reject();
     }
 
     void missingTemplateIsReported() {

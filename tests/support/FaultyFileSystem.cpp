@@ -27,6 +27,12 @@ int FaultyFileSystem::Check(FsOp op, const std::string& path) {
     return 0;
 }
 
+int FaultyFileSystem::CheckWrite(FsOp op, const std::string& path) {
+    if (int e = Check(op, path)) return e;
+    ++writes_;
+    return failWrite ? failWrite(writes_, op, path) : 0;
+}
+
 int FaultyFileSystem::Stat(const std::string& path, FileStat& out) {
     if (int e = Check(FsOp::Stat, path)) return out = FileStat{}, e;
     return inner_.Stat(path, out);
@@ -36,15 +42,19 @@ int FaultyFileSystem::Lstat(const std::string& path, FileStat& out) {
     return inner_.Lstat(path, out);
 }
 int FaultyFileSystem::OpenFile(const std::string& path, unsigned flags, mode_t mode, int& fd) {
-    if (int e = Check(FsOp::OpenFile, path)) return fd = -1, e;
-    return inner_.OpenFile(path, flags, mode, fd);
+    const bool writing = flags & kOpenWrite;
+    if (int e = writing ? CheckWrite(FsOp::OpenFile, path) : Check(FsOp::OpenFile, path))
+        return fd = -1, e;
+    const int e = inner_.OpenFile(path, flags, mode, fd);
+    if (e == 0 && writing) writeFds_.insert(fd);
+    return e;
 }
 int FaultyFileSystem::Read(int fd, void* buffer, std::size_t size, std::size_t& got) {
     if (int e = Check(FsOp::Read, {})) return got = 0, e;
     return inner_.Read(fd, buffer, size, got);
 }
 int FaultyFileSystem::Write(int fd, const void* data, std::size_t size) {
-    if (int e = Check(FsOp::Write, {})) {
+    if (int e = CheckWrite(FsOp::Write, {})) {
         // A full disk often takes part of the data first.
         if (size > 1) inner_.Write(fd, data, size / 2);
         return e;
@@ -52,22 +62,23 @@ int FaultyFileSystem::Write(int fd, const void* data, std::size_t size) {
     return inner_.Write(fd, data, size);
 }
 int FaultyFileSystem::Sync(int fd) {
-    if (int e = Check(FsOp::Sync, {})) return e;
+    if (int e = CheckWrite(FsOp::Sync, {})) return e;
     return inner_.Sync(fd);
 }
 int FaultyFileSystem::Close(int fd) {
-    if (int e = Check(FsOp::Close, {})) {
+    const bool writing = writeFds_.erase(fd) != 0;
+    if (int e = writing ? CheckWrite(FsOp::Close, {}) : Check(FsOp::Close, {})) {
         ::close(fd);  // the descriptor is gone either way, as with close(2)
         return e;
     }
     return inner_.Close(fd);
 }
 int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
-    if (int e = Check(FsOp::Rename, from + "\n" + to)) return e;
+    if (int e = CheckWrite(FsOp::Rename, from + "\n" + to)) return e;
     return inner_.Rename(from, to);
 }
 int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
-    if (int e = Check(FsOp::RenameNoReplace, from + "\n" + to)) return e;
+    if (int e = CheckWrite(FsOp::RenameNoReplace, from + "\n" + to)) return e;
     return inner_.RenameNoReplace(from, to);
 }
 int FaultyFileSystem::Unlink(const std::string& path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,21 @@
 namespace orvo::test {
 
 enum class FsOp {
-    Stat, Lstat, OpenFile, Read, Write, Sync, Close, Rename, RenameNoReplace, Unlink,
-    MakeFolder, RemoveFolder, ListFolder, ChangeMode, SetModifiedTime
+    Stat,
+    Lstat,
+    OpenFile,
+    Read,
+    Write,
+    Sync,
+    Close,
+    Rename,
+    RenameNoReplace,
+    Unlink,
+    MakeFolder,
+    RemoveFolder,
+    ListFolder,
+    ChangeMode,
+    SetModifiedTime
 };
 
 class FaultyFileSystem final : public IFileSystem {
@@ -35,6 +49,13 @@ public:
 
     // Called before every operation with its running number (from 1); for crash tests.
     std::function<void(long, FsOp, const std::string&)> beforeEach;
+
+    // Calls that change data: OpenFile with kOpenWrite, Write, Sync, Close of a descriptor
+    // opened for writing, Rename and RenameNoReplace. Each is numbered from 1 and, when
+    // failWrite is set, fails with the errno it returns for that number (0: go ahead).
+    // `path` is the call's path ("from\nto" for renames; empty for descriptor calls).
+    std::function<int(long, FsOp, const std::string&)> failWrite;
+    long writes() const { return writes_; }
     long calls() const { return calls_; }
     // Calls of one kind made so far.
     long CallsOf(FsOp op) const { return perOp_[static_cast<int>(op)]; }
@@ -58,11 +79,15 @@ public:
 private:
     // Counts the call and returns the injected errno, or 0 to go ahead.
     int Check(FsOp op, const std::string& path);
+    // Check for a call that changes data.
+    int CheckWrite(FsOp op, const std::string& path);
 
     IFileSystem& inner_;
     std::vector<Fault> faults_;
     long calls_ = 0;
     long perOp_[16] = {};
+    long writes_ = 0;
+    std::set<int> writeFds_;
 };
 
 }  // namespace orvo::test

@@ -56,4 +56,9 @@ std::string ResolveMediaPath(IFileSystem& fs, std::string_view folder, std::stri
 // `path` with its last component resolved as above; the folder part is taken as it is.
 std::string ResolveFileName(IFileSystem& fs, const std::string& path);
 
+// True when writing below the folder `path` could leave the medium at `media`: `path` is not
+// inside `media`, or one of its components below `media` (the last one included) is a
+// symbolic link. Components from the first missing one on are not looked at.
+bool LeadsThroughLink(IFileSystem& fs, std::string_view media, std::string_view path);
+
 }  // namespace orvo

@@ -89,7 +89,9 @@ bool ConvertIndexFile(CMediaSession& session, const std::string& path) {
 bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
     const std::string folder = NormalizeFolderPath(path);
 
-    if (!ConvertSurveyFile(session, Resolve(session, folder, "SURVEY.XML"))) {
+    // A folder that is a link to elsewhere is not written through.
+    if (LeadsThroughLink(session.fs(), session.folderPath(), folder) ||
+        !ConvertSurveyFile(session, Resolve(session, folder, "SURVEY.XML"))) {
         ShowChangeFailed(session, "SURVEY.XML");
         return false;
     }
@@ -108,7 +110,8 @@ bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
     const std::string folder = NormalizeFolderPath(path);
 
     if (!PlaceDeliverableFiles(session)) return false;
-    if (!WriteSurvTskFile(session, Resolve(session, folder, "SURV_TSK.XML"))) {
+    if (LeadsThroughLink(session.fs(), session.folderPath(), folder) ||
+        !WriteSurvTskFile(session, Resolve(session, folder, "SURV_TSK.XML"))) {
         ShowChangeFailed(session, "SURV_TSK.XML");
         return false;
     }

@@ -69,7 +69,8 @@ public:
 
 private:
     // Derives every slot and indexes the sources of marked entries. False when an area's
-    // record folder or a registered name cannot be used on the medium, or when two entries
+    // record folder (also one reached through a symbolic link) or a registered name cannot be
+    // used on the medium, or when two entries
     // would be placed at one path; nothing has been touched then.
     bool Prepare() {
         const std::string media = NormalizeFolderPath(session_.folderPath());
@@ -84,9 +85,12 @@ private:
             if (media.empty() || !IsSafeRelativePath(area->recordFolderPath)) return false;
 
             auto [it, added] = folders.try_emplace(item.areaNo);
-            if (added)
+            if (added) {
                 it->second =
                     NormalizeFolderPath(ResolveMediaPath(fs_, media, area->recordFolderPath));
+                // A record folder reached through a link lies elsewhere: never written.
+                if (LeadsThroughLink(fs_, media, it->second)) return false;
+            }
             Slot& slot = slots_[static_cast<std::size_t>(row)];
             slot.hasArea = true;
             slot.folder = it->second;

@@ -1,5 +1,6 @@
 #include "MessageBoxes.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <deque>
 
@@ -67,7 +68,12 @@ MsgAnswer CMessageBoxes::Ask(const std::string& text, MsgIcon icon, MsgButtons b
     }
     QMessageBox box(ToQt(icon), QString::fromUtf8(kAppName), QString::fromStdString(text),
                     ToQt(buttons), owner_);
-    switch (box.exec()) {
+    // A question asked during a long operation must not show the wait cursor.
+    const bool waiting = QApplication::overrideCursor() != nullptr;
+    if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int chosen = box.exec();
+    if (waiting) QApplication::restoreOverrideCursor();
+    switch (chosen) {
         case QMessageBox::Ok:
             return MsgAnswer::Ok;
         case QMessageBox::Cancel:

@@ -150,6 +150,25 @@ int CQumDialog::GetDlgCtrlID(const QWidget* widget) const {
     return -1;
 }
 
+bool CQumDialog::ReplaceDlgItem(int id, QWidget* replacement) {
+    QWidget* old = GetDlgItem(id);
+    if (!old || !replacement) return false;
+    replacement->setParent(this);
+    replacement->setGeometry(old->geometry());
+    replacement->setEnabled(old->isEnabled());
+    for (const char* name : {kIdProperty, kKindProperty})
+        replacement->setProperty(name, old->property(name));
+    replacement->setObjectName(old->objectName());
+    // Keep the template's tab order: the replacement follows the control before the old one.
+    QWidget* before = old->previousInFocusChain();
+    replacement->stackUnder(old);
+    replacement->show();
+    if (before && before != old) QWidget::setTabOrder(before, replacement);
+    m_controls[id] = replacement;
+    delete old;
+    return true;
+}
+
 CQumSizControl* CQumDialog::CreateSizControl(const QString& section) {
     m_pSizControl = std::make_unique<CQumSizControl>(section, m_fonts);
     return m_pSizControl.get();

@@ -55,6 +55,11 @@ public:
     QWidget* GetDlgItem(int id) const;
     // The id of `widget` or of the nearest ancestor control of this dialog; -1 if none.
     int GetDlgCtrlID(const QWidget* widget) const;
+    // Puts `replacement` (parented to this dialog) in place of the template control `id`:
+    // same geometry, id, name, enabled state and tab position; the old control is deleted.
+    // Call before the size control is attached. False (replacement untouched) for an
+    // unknown id.
+    bool ReplaceDlgItem(int id, QWidget* replacement);
 
     CQumSizControl* SizControl() const { return m_pSizControl.get(); }
     virtual CQumSizControl* CreateSizControl(const QString& section);

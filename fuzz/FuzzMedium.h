@@ -1,0 +1,42 @@
+// What the fuzz targets share: a prompt that answers nothing, a small medium in memory with
+// two survey areas and their photographs, and a check that stops the run on a broken rule.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "MemoryFileSystem.h"
+#include "app/MediaSession.h"
+#include "app/Prompt.h"
+
+namespace orvo::fuzz {
+
+// Answers every question with its negative answer, as a front end without a user does.
+class SilentPrompt final : public IPrompt {
+public:
+    MsgAnswer Ask(const std::string&, MsgIcon, MsgButtons buttons) override;
+};
+
+inline constexpr char kMediumFolder[] = "/m/";
+inline constexpr char kIndexPath[] = "/m/INDEX_D.XML";
+inline constexpr char kSurveyPath[] = "/m/SURVEY/SURVEY.XML";
+inline constexpr char kSurvTskPath[] = "/m/SURVEY/TISEKI/SURV_TSK.XML";
+
+// The medium's folders and the photographs of areas 1 (F1PROC_1) and 2 (F1PROC_2), with
+// names in several letter cases; the management files are left to the caller.
+void AddMediumFiles(MemoryFileSystem& fs);
+// Areas 1 and 2 with their record folders, as SURVEY.XML would have given them.
+void AddAreas(CMediaSession& session);
+
+std::string_view AsText(const std::uint8_t* data, std::size_t size);
+
+// Prints `what` and aborts, so libFuzzer keeps the input that broke the rule.
+[[noreturn]] void Violated(const char* what);
+
+}  // namespace orvo::fuzz
+
+#define FUZZ_CHECK(cond)                            \
+    do {                                            \
+        if (!(cond)) ::orvo::fuzz::Violated(#cond); \
+    } while (0)

@@ -1,0 +1,39 @@
+// SURV_TSK.XML read as loading runs it, on a medium with two areas and their photographs.
+// The read never changes the medium, and every entry it adds is an existing file of the
+// record folder of the entry's area.
+#include "FuzzMedium.h"
+#include "app/AsciiCase.h"
+#include "app/PathOps.h"
+#include "xml/SurvTskFileReader.h"
+#include "xml/XmlDrivers.h"
+
+using namespace orvo;
+using namespace orvo::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(AsText(data, size));
+    MemoryFileSystem fs;
+    AddMediumFiles(fs);
+    fs.AddFile(kSurvTskPath, bytes);
+    const auto listing = fs.Listing();
+    SilentPrompt prompt;
+    CMediaSession session(fs, prompt);
+    AddAreas(session);
+
+    CSurvTskFileReader reader(&session, kSurvTskPath);
+    if (ReadXmlFile(fs, kSurvTskPath, reader)) reader.CheckResult();
+    std::string now;
+    FUZZ_CHECK(fs.Get(kSurvTskPath, now) && now == bytes);
+    FUZZ_CHECK(fs.Listing() == listing && fs.openCount() == 0);
+
+    for (const SEIKAITEM& item : session.deliverables().items()) {
+        std::string code, name, folder;
+        FUZZ_CHECK(session.GetAreaInfo(item.areaNo, code, name, folder));
+        FUZZ_CHECK(EqualsIgnoreAsciiCase(SplitFolder(item.sourcePath),
+                                         NormalizeFolderPath(kMediumFolder + folder)));
+        FileStat st;
+        FUZZ_CHECK(fs.Stat(item.sourcePath, st) == 0 && st.type == FileType::File);
+        FUZZ_CHECK(item.toRegister);
+    }
+    return 0;
+}

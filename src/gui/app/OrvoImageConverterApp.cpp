@@ -1,0 +1,55 @@
+#include "OrvoImageConverterApp.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "AppIcons.h"
+#include "OrvoImageConverterDlg.h"
+#include "Settings.h"
+#include "app/MultiRunCheck.h"
+#include "app/Prompt.h"
+#include "app/WorkFolder.h"
+
+namespace orvo {
+
+COrvoImageConverterApp::COrvoImageConverterApp() : COrvoImageConverterApp(Options{}) {}
+
+COrvoImageConverterApp::COrvoImageConverterApp(Options options, IFileSystem& fs)
+    : options_(std::move(options)), fs_(fs) {
+    QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileOrganization));
+    QCoreApplication::setApplicationName(QString::fromUtf8(kAppName));
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppName));
+    QGuiApplication::setWindowIcon(AppIcon(AppIconId::Application));
+}
+
+bool COrvoImageConverterApp::InstallQtTranslation() {
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* t = new QTranslator(qApp);
+    if (!t->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
+}
+
+COrvoImageConverterApp::Outcome COrvoImageConverterApp::InitInstance() {
+    const MultiRunCheck check(options_.lockPath.empty() ? DefaultLockPath() : options_.lockPath,
+                              fs_);
+    if (!check.isMutexCreated || !check.isFirstInstance) return Outcome::OtherCopyRunning;
+
+    InstallQtTranslation();
+    workFolder_ = options_.tempFolder.empty() ? PrepareWorkFolder(fs_)
+                                              : PrepareWorkFolder(fs_, options_.tempFolder);
+    {
+        COrvoImageConverterDlg dialog(workFolder_, fs_);
+        dialog.DoModal();
+    }
+    if (!workFolder_.empty()) RemoveFolderTree(fs_, workFolder_);
+    return Outcome::DialogEnded;
+}
+
+}  // namespace orvo

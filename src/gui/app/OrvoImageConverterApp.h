@@ -1,0 +1,43 @@
+// COrvoImageConverterApp: the life of the process. One copy per machine (a second copy ends
+// at once, silently); the settings location; the private work folder, prepared before the
+// main dialog and removed after it; Qt's Japanese texts for the standard buttons and
+// dialogs; the main dialog run modally.
+#pragma once
+
+#include <string>
+
+#include "app/FileSystem.h"
+
+namespace orvo {
+
+class COrvoImageConverterApp {
+public:
+    struct Options {
+        std::string lockPath;    // empty: the machine-wide default lock
+        std::string tempFolder;  // empty: the system temp folder
+    };
+
+    enum class Outcome { OtherCopyRunning, DialogEnded };
+
+    // Sets the application and organisation names (the settings location) on the running
+    // QApplication, which must exist.
+    COrvoImageConverterApp();
+    explicit COrvoImageConverterApp(Options options, IFileSystem& fs = RealFileSystem());
+
+    // The whole run: lock, translation, work folder, modal dialog, work folder removal.
+    Outcome InitInstance();
+
+    // Loads Qt's Japanese translation of its own texts and installs it on the application.
+    // False when the translation file is missing.
+    static bool InstallQtTranslation();
+
+    // The work folder of the last run ("" when there was none).
+    const std::string& workFolder() const { return workFolder_; }
+
+private:
+    Options options_;
+    IFileSystem& fs_;
+    std::string workFolder_;
+};
+
+}  // namespace orvo

@@ -1,0 +1,184 @@
+#include "OrvoImageConverterDlg.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "AppIcons.h"
+#include "DeliverableListView.h"
+#include "DeliverableModel.h"
+#include "app/AreaList.h"
+#include "app/PathOps.h"
+#include "dialogs/SelectFolder.h"
+#include "media/MediaLoading.h"
+
+namespace orvo {
+namespace {
+
+constexpr const char* kPlacementSection = "OrvoImageConverterDlg";
+constexpr const char* kBrowsePrompt = "INDEX_D.XMLを格納しているフォルダを選択して下さい。";
+
+// The controls enabled only while deliverables can be added and removed.
+constexpr int kRegistrationControls[] = {IDC_ADD,
+                                         IDC_LEGEND_TO_REGISTER,
+                                         IDC_LEGEND_NOT_TO_REGISTER,
+                                         IDC_LIST,
+                                         IDC_GROUP,
+                                         IDC_AREA_LABEL,
+                                         IDC_AREA,
+                                         IDC_SUBTITLE_LABEL,
+                                         IDC_SUBTITLE};
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+}  // namespace
+
+COrvoImageConverterDlg::COrvoImageConverterDlg(std::string workFolder, IFileSystem& fs,
+                                               QWidget* parent)
+    : CQumDialog(QString::fromLatin1(kOrvoImageConverterDlgTemplate), parent),
+      prompt_(this),
+      session_(fs, prompt_, std::move(workFolder)) {
+    CreateSizControl(kPlacementSection);
+    setWindowIcon(AppIcon(AppIconId::Application));
+    if (!HasTemplate()) return;
+    folderEdit_ = qobject_cast<QLineEdit*>(GetDlgItem(IDC_FOLDER));
+    subtitleEdit_ = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SUBTITLE));
+    areaCombo_ = qobject_cast<QComboBox*>(GetDlgItem(IDC_AREA));
+    SetupDeliverableList();
+
+    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_BROWSE)), &QPushButton::clicked, this,
+            &COrvoImageConverterDlg::OnBrowseFolder);
+    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_ADD)), &QPushButton::clicked, this,
+            &COrvoImageConverterDlg::OnAddFiles);
+    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_CONVERT)), &QPushButton::clicked, this,
+            &COrvoImageConverterDlg::OnConvert);
+    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_CLOSE)), &QPushButton::clicked, this,
+            &QDialog::reject);
+    // Only choices the user makes; programmatic changes do not emit activated.
+    connect(areaCombo_, &QComboBox::activated, this, &COrvoImageConverterDlg::OnAreaChosen);
+}
+
+COrvoImageConverterDlg::~COrvoImageConverterDlg() {
+    if (initialised_) SaveSettings();
+}
+
+void COrvoImageConverterDlg::SetupDeliverableList() {
+    list_ = new CDeliverableListView(this);
+    ReplaceDlgItem(IDC_LIST, list_);
+    model_ = new CDeliverableModel(session_, this);
+    list_->setModel(model_);
+    for (int c = 0; c < CDeliverableModel::kColumnCount; ++c)
+        list_->setColumnWidth(c, CDeliverableModel::kInitialWidths[c]);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &COrvoImageConverterDlg::OnSelectionChanged);
+    connect(list_, &CDeliverableListView::stateIconClicked, this,
+            &COrvoImageConverterDlg::OnStateIconClicked);
+    connect(list_, &CDeliverableListView::spacePressed, this, &COrvoImageConverterDlg::OnSpaceBar);
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            &COrvoImageConverterDlg::OnListContextMenu);
+}
+
+bool COrvoImageConverterDlg::OnInitDialog() {
+    const bool result = CQumDialog::OnInitDialog();
+    if (!HasTemplate()) return result;
+    initialised_ = true;
+    const QSize iconSize(kStateIconSize, kStateIconSize);
+    const std::pair<int, AppIconId> legends[] = {
+        {IDC_ICON_TO_REGISTER, AppIconId::ToRegister},
+        {IDC_ICON_NOT_TO_REGISTER, AppIconId::NotToRegister}};
+    for (const auto& [id, icon] : legends) {
+        if (auto* label = qobject_cast<QLabel*>(GetDlgItem(id))) {
+            // An icon control shows its icon at its top-left corner, left of its legend.
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setPixmap(AppIcon(icon).pixmap(iconSize));
+        }
+    }
+    RestoreSettings();
+    UpdateMediaState();
+    if (SizControl()) {
+        SetMaxTrackSize(0, 0);
+        AttachTemplateLayout();
+    }
+    return result;
+}
+
+void COrvoImageConverterDlg::RestoreSettings() {
+    profile_.LoadListColumnWidth(list_->horizontalHeader());
+    LoadMedia(profile_.GetFolderPath());
+    addFilesFolder_ = profile_.GetSelectFilePath();
+}
+
+void COrvoImageConverterDlg::SaveSettings() {
+    if (settingsSaved_ || !HasTemplate()) return;
+    settingsSaved_ = true;
+    profile_.SetFolderPath(QString::fromStdString(session_.folderPath()));
+    profile_.SetSelectFilePath(addFilesFolder_);
+    profile_.SaveListColumnWidth(list_->horizontalHeader());
+}
+
+void COrvoImageConverterDlg::done(int result) {
+    closing_ = true;
+    SaveSettings();
+    CQumDialog::done(result);
+}
+
+void COrvoImageConverterDlg::LoadMedia(const QString& folder) {
+    if (!HasTemplate()) return;
+    folderEdit_->setText(folder);
+    busy_ = true;
+    model_->Reset([&] { orvo::LoadMedia(session_, Utf8(folder)); });
+    FillAreaCombo();
+    subtitleEdit_->clear();
+    busy_ = false;
+    UpdateMediaState();
+}
+
+void COrvoImageConverterDlg::FillAreaCombo() {
+    areaCombo_->clear();
+    for (const CAreaData& area : session_.areas().areas())
+        areaCombo_->addItem(QString::fromStdString(CAreaList::ItemText(area)));
+    areaCombo_->setCurrentIndex(session_.selectedAreaIndex());
+}
+
+void COrvoImageConverterDlg::SelectAreaItem(int index) {
+    session_.SelectArea(index);
+    areaCombo_->setCurrentIndex(session_.selectedAreaIndex());
+}
+
+void COrvoImageConverterDlg::UpdateMediaState() {
+    if (!HasTemplate()) return;
+    const MediaState state = session_.State();
+    qobject_cast<QLabel*>(GetDlgItem(IDC_GUIDELINE_STATE))
+        ->setText(QString::fromStdString(state.guidelineText));
+    qobject_cast<QLabel*>(GetDlgItem(IDC_REGISTRATION_STATE))
+        ->setText(QString::fromStdString(state.registrationText));
+    GetDlgItem(IDC_CONVERT)->setEnabled(state.convertEnabled);
+    for (int id : kRegistrationControls) GetDlgItem(id)->setEnabled(state.registrationEnabled);
+}
+
+void COrvoImageConverterDlg::OnChildKillFocusCode(int id) {
+    if (closing_) return;
+    if (id == IDC_FOLDER) OnFolderTyped();
+    if (id == IDC_SUBTITLE) CommitSubtitle();
+}
+
+void COrvoImageConverterDlg::OnFolderTyped() {
+    const std::string folder = NormalizeFolderPath(Utf8(folderEdit_->text()));
+    if (folder != session_.folderPath()) LoadMedia(QString::fromStdString(folder));
+}
+
+void COrvoImageConverterDlg::OnBrowseFolder() {
+    BROWSEREQUEST request;
+    request.prompt = QString::fromUtf8(kBrowsePrompt);
+    request.initialFolder = QString::fromStdString(NormalizeFolderPath(Utf8(folderEdit_->text())));
+    request.root = "*";
+    QString chosen;
+    if (!SelectFolder(this, &request, chosen)) return;
+    LoadMedia(QString::fromStdString(NormalizeFolderPath(Utf8(chosen))));
+}
+
+}  // namespace orvo

@@ -1,0 +1,131 @@
+// COrvoImageConverterDlg: the tool's one window. The user picks a delivery media folder,
+// sees its guideline edition and what can be done with it, edits the marker photographs to
+// register or unregister, and converts the medium.
+//
+// The dialog owns the media session (everything loaded from the medium) and mirrors it:
+// the deliverable list through CDeliverableModel in list control 1012, the survey areas in
+// combo box 1019, the media state in the two state lines and the enabled controls. Every
+// rule of the media lives in the core; the dialog shows, asks and forwards. Messages go
+// through CMessageBoxes, file and folder choices through OpenFiles/SelectFolder, so tests
+// answer them without blocking.
+//
+// Sources: OrvoImageConverterDlg.cpp (construction, initialisation, loading, state,
+// settings), OrvoImageConverterDlgList.cpp (list, areas, subtitle, add files),
+// OrvoImageConverterDlgConvert.cpp (the convert command).
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "app/FileSystem.h"
+#include "app/MediaSession.h"
+#include "app/ProfileData.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/QumDialog.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace orvo {
+
+class CDeliverableListView;
+class CDeliverableModel;
+
+// Control ids of the dialog template.
+enum DlgControl : int {
+    IDC_CONVERT = 1,
+    IDC_CLOSE = 2,
+    IDC_FOLDER = 1000,
+    IDC_BROWSE = 1001,
+    IDC_SUBTITLE = 1002,
+    IDC_LIST = 1012,
+    IDC_ADD = 1013,
+    IDC_GUIDELINE_STATE = 1014,
+    IDC_GROUP = 1016,
+    IDC_SUBTITLE_LABEL = 1017,
+    IDC_AREA_LABEL = 1018,
+    IDC_AREA = 1019,
+    IDC_REGISTRATION_STATE = 1020,
+    IDC_ICON_TO_REGISTER = 1022,
+    IDC_ICON_NOT_TO_REGISTER = 1023,
+    IDC_LEGEND_TO_REGISTER = 1024,
+    IDC_LEGEND_NOT_TO_REGISTER = 1025,
+};
+
+// Context menu commands of the list.
+enum DlgCommand : int { ID_MARK_TO_REGISTER = 1020, ID_UNMARK = 1021 };
+
+inline constexpr const char* kMultipleSelected = "（複数成果選択中）";
+
+class COrvoImageConverterDlg : public CQumDialog {
+    Q_OBJECT
+
+public:
+    // `workFolder`: the application's work folder ("" when there is none). `fs`: the file
+    // system the session works on; it must outlive the dialog.
+    explicit COrvoImageConverterDlg(std::string workFolder = {}, IFileSystem& fs = RealFileSystem(),
+                                    QWidget* parent = nullptr);
+    ~COrvoImageConverterDlg() override;
+
+    // The one way a folder gets loaded; `folder` is already normalised (ends in "/" or is
+    // empty). Shows it in the folder box, reads the medium and shows its state.
+    void LoadMedia(const QString& folder);
+
+    const CMediaSession& session() const { return session_; }
+    CMediaSession& session() { return session_; }
+    // The initial folder of the next add-files dialog.
+    const QString& addFilesFolder() const { return addFilesFolder_; }
+    CDeliverableListView* list() const { return list_; }
+    CDeliverableModel* model() const { return model_; }
+
+    // Ends the dialog; the settings are written first.
+    void done(int result) override;
+
+protected:
+    bool OnInitDialog() override;
+    bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
+    void OnChildKillFocusCode(int id) override;
+
+private:
+    // OrvoImageConverterDlg.cpp
+    void SetupDeliverableList();
+    void RestoreSettings();
+    void SaveSettings();
+    void UpdateMediaState();
+    void FillAreaCombo();
+    void SelectAreaItem(int index);
+    void OnFolderTyped();
+    void OnBrowseFolder();
+
+    // OrvoImageConverterDlgList.cpp
+    void OnAddFiles();
+    void OnSelectionChanged();
+    void OnStateIconClicked(int row);
+    void OnSpaceBar();
+    void OnListContextMenu(const QPoint& pos);
+    void SetMarkOfSelection(bool value);
+    void OnAreaChosen(int index);
+    void CommitSubtitle();
+    // Recomputes the registered names and refreshes them and `edited` in the list.
+    void RebuildAndRefresh(std::vector<int> edited);
+
+    // OrvoImageConverterDlgConvert.cpp
+    void OnConvert();
+
+    CMessageBoxes prompt_;
+    CMediaSession session_;
+    CProfileData profile_;
+    CDeliverableModel* model_ = nullptr;
+    CDeliverableListView* list_ = nullptr;
+    QComboBox* areaCombo_ = nullptr;
+    QLineEdit* folderEdit_ = nullptr;
+    QLineEdit* subtitleEdit_ = nullptr;
+    QString addFilesFolder_;
+    bool busy_ = false;
+    bool initialised_ = false;
+    bool closing_ = false;
+    bool settingsSaved_ = false;
+};
+
+}  // namespace orvo

@@ -1,0 +1,49 @@
+// The convert command: confirmation, the checks, the conversion under the wait cursor, and
+// the end of the dialog on success.
+#include <QApplication>
+#include <QCursor>
+
+#include "DeliverableModel.h"
+#include "OrvoImageConverterDlg.h"
+#include "media/Conversion.h"
+#include "media/PreConversionChecks.h"
+
+namespace orvo {
+namespace {
+
+constexpr const char* kConfirmConversion = "納品媒体フォルダの変換を行います。";
+constexpr const char* kConversionDone = "変換は正常に終了しました。";
+
+// The wait cursor for the lifetime of the object.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+void COrvoImageConverterDlg::OnConvert() {
+    if (prompt_.Ask(kConfirmConversion, MsgIcon::Information, MsgButtons::OkCancel) !=
+        MsgAnswer::Ok)
+        return;
+    if (!CheckBeforeConversion(session_)) return;
+    bool converted = false;
+    {
+        WaitCursor wait;
+        converted = ConvertMedia(session_);
+    }
+    if (!converted) {
+        // The placement may have moved files out of the way before it failed.
+        std::vector<int> all(static_cast<std::size_t>(session_.GetDeliverableCount()));
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+        model_->RowsChanged(std::move(all));
+        return;
+    }
+    prompt_.Show(kConversionDone, MsgIcon::Information);
+    done(QDialog::Accepted);
+}
+
+}  // namespace orvo

@@ -1,0 +1,148 @@
+// The convert command of the main dialog on real media: confirmation, checks, conversion,
+// and what happens to the dialog afterwards.
+#include <QApplication>
+#include <QtTest>
+
+#include "DialogHarness.h"
+#include "FaultyFileSystem.h"
+#include "app/Settings.h"
+
+using namespace orvo;
+using namespace orvo::test;
+
+namespace {
+
+GuiMedium TwoPhotos() {
+    GuiMedium m;
+    m.areas = {{1, "第一地区", {"TF1H1001.PDF", "TF1H1002.PDF"}}};
+    return m;
+}
+
+QStringList AskedTexts() {
+    QStringList texts;
+    for (const CMessageBoxes::Asked& a : CMessageBoxes::TakeAsked())
+        texts << QString::fromStdString(a.text);
+    return texts;
+}
+
+const char* kConfirm = "納品媒体フォルダの変換を行います。";
+
+}  // namespace
+
+Q_DECLARE_METATYPE(orvo::MsgAnswer)
+
+class MainDialogConvertTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cancellingTheConfirmationChangesNothing() {
+        DialogHarness h;
+        h.RememberMedium(TwoPhotos());
+        COrvoImageConverterDlg& dlg = h.Open();
+        const std::string survey = ReadFile(h.Medium() + "SURVEY/SURVEY.XML");
+        h.Click(0, ClickAt::StateIcon);
+        CMessageBoxes::QueueAnswer(MsgAnswer::Cancel);
+        QTest::mouseClick(h.Item(1), Qt::LeftButton);
+        const auto asked = CMessageBoxes::TakeAsked();
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0].text, std::string(kConfirm));
+        QCOMPARE(asked[0].icon, MsgIcon::Information);
+        QCOMPARE(asked[0].buttons, MsgButtons::OkCancel);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(ReadFile(h.Medium() + "SURVEY/SURVEY.XML"), survey);
+        QVERIFY(Exists(h.Medium() + RecordFolder(1) + "/TF1H1001.PDF"));
+        QVERIFY(!Exists(h.Medium() + "TIND_D04.DTD"));
+    }
+
+    // Each failure shows its message and leaves the dialog open, without the wait cursor.
+    void failedConversionKeepsTheDialogOpen_data() {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QStringList>("texts");  // "" : any text (a Retry/Cancel question)
+        QTest::addColumn<QList<MsgAnswer>>("answers");
+        const MsgAnswer ok = MsgAnswer::Ok;
+        const MsgAnswer cancel = MsgAnswer::Cancel;
+        QTest::newRow("medium not writable")
+            << 0 << QStringList{kConfirm, "納品媒体フォルダへ書き込むことができません。"}
+            << QList<MsgAnswer>{ok, ok};
+        QTest::newRow("added file gone, Cancel")
+            << 1 << QStringList{kConfirm, "", "変換をキャンセルしました。"}
+            << QList<MsgAnswer>{ok, cancel, ok};
+        QTest::newRow("DTD rename fails, Cancel")
+            << 2
+            << QStringList{kConfirm, "",
+                           "ファイル名の変更に失敗しました。[TIND_D01.DTD]>[TIND_D04.DTD]"}
+            << QList<MsgAnswer>{ok, cancel, ok};
+    }
+    void failedConversionKeepsTheDialogOpen() {
+        QFETCH(int, failure);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<MsgAnswer>, answers);
+        DialogHarness h;
+        h.RememberMedium(TwoPhotos());
+        FaultyFileSystem fs;
+        COrvoImageConverterDlg& dlg = h.Open(fs);
+        QCOMPARE(h.Rows(), 2);
+        const std::string survey = ReadFile(h.Medium() + "SURVEY/SURVEY.XML");
+
+        for (MsgAnswer answer : answers) CMessageBoxes::QueueAnswer(answer);
+        if (failure == 0) {
+            fs.Fail(FsOp::OpenFile, EROFS, h.Medium(), 0, -1);
+        } else if (failure == 1) {
+            const std::string photo = h.Outside("gone.pdf");
+            COpenFileDialogs::QueueAnswer(QStringList{QString::fromStdString(photo)});
+            QTest::mouseClick(h.Item(1013), Qt::LeftButton);
+            QCOMPARE(h.Rows(), 3);
+            QVERIFY(std::remove(photo.c_str()) == 0);
+        } else {
+            fs.Fail(FsOp::RenameNoReplace, EIO, "TIND_D01.DTD", 0, -1);
+        }
+        QTest::mouseClick(h.Item(1), Qt::LeftButton);
+
+        QStringList asked = AskedTexts();
+        QCOMPARE(asked.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i)
+            if (!texts[i].isEmpty()) QCOMPARE(asked[i], texts[i]);
+        QVERIFY(dlg.isVisible());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        if (failure < 2) QCOMPARE(ReadFile(h.Medium() + "SURVEY/SURVEY.XML"), survey);
+    }
+
+    // A successful run converts the medium, registers and unregisters files, reports once
+    // and closes the dialog with OK, writing the settings.
+    void successfulConversionClosesTheDialog() {
+        DialogHarness h;
+        h.RememberMedium(TwoPhotos());
+        COrvoImageConverterDlg& dlg = h.Open();
+        const std::string added = h.Outside("追加写真.pdf");
+        COpenFileDialogs::QueueAnswer(QStringList{QString::fromStdString(added)});
+        QTest::mouseClick(h.Item(1013), Qt::LeftButton);
+        h.Click(0, ClickAt::StateIcon);  // TF1H1001.PDF leaves the medium
+        QCOMPARE(h.Names(), QStringList({"", "TF1H1001.PDF", "TF1H1002.PDF"}));
+
+        CMessageBoxes::QueueAnswer(MsgAnswer::Ok);   // confirmation
+        CMessageBoxes::QueueAnswer(MsgAnswer::Yes);  // deletion of the unmarked file
+        CMessageBoxes::QueueAnswer(MsgAnswer::Ok);   // done
+        QTest::mouseClick(h.Item(1), Qt::LeftButton);
+
+        const QStringList asked = AskedTexts();
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked.first(), QString(kConfirm));
+        QCOMPARE(asked.last(), QString("変換は正常に終了しました。"));
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+
+        const std::string record = h.Medium() + RecordFolder(1) + "/";
+        QCOMPARE(ReadFile(record + "TF1H1001.PDF"), std::string("%PDF-1.4 TF1H1002.PDF"));
+        QCOMPARE(ReadFile(record + "TF1H1002.PDF"), std::string("photo 追加写真.pdf"));
+        QVERIFY(Exists(h.Medium() + "TIND_D04.DTD"));
+        QVERIFY(FromCp932(ReadFile(h.Medium() + "SURVEY/SURVEY.XML")).find("地籍201704-01") !=
+                std::string::npos);
+        const std::string tsk = FromCp932(ReadFile(h.Medium() + "SURVEY/TISEKI/SURV_TSK.XML"));
+        QVERIFY(tsk.find("追加写真.pdf") != std::string::npos);
+        QCOMPARE(CProfile::Get(settings::kFolderPath), QString::fromStdString(h.Medium()));
+    }
+};
+
+QTEST_MAIN(MainDialogConvertTest)
+#include "MainDialogConvertTest.moc"
