@@ -1,6 +1,7 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make run   - install what is missing, build, start the desktop tool
 #   make test  - install what is missing, build, run every test
+#   make bench - build, then run the benchmarks (bench/run.sh; not part of make test)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 ORVO_WERROR ?= OFF
@@ -9,7 +10,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config git ca-certificates \
   qt6-base-dev qt6-translations-l10n libxml2-dev libxml2-utils libgtest-dev libgmock-dev \
   libbenchmark-dev nlohmann-json3-dev libcli11-dev xvfb xauth fonts-noto-cjk clang \
-  libclang-rt-14-dev hyperfine
+  libclang-rt-14-dev hyperfine time strace valgrind
 
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
@@ -69,7 +70,7 @@ run: build
 	else echo "The desktop tool is not built yet."; exit 1; fi
 
 bench: build
-	$(BUILD_DIR)/bench/orvo_bench
+	bench/run.sh $(BUILD_DIR)
 
 format: configure
 	cmake --build $(BUILD_DIR) --target format

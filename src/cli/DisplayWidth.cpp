@@ -55,18 +55,19 @@ struct Glyph {
 Glyph NextGlyph(std::string_view s, std::size_t pos) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     unsigned char lead = byte(pos);
-    std::size_t size = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
+    if (lead < 0x80) return {1, lead < 0x20 || lead == 0x7F ? 0 : 1};
+    std::size_t size = (lead >> 5) == 0x6    ? 2
                        : (lead >> 4) == 0xE  ? 3
                        : (lead >> 3) == 0x1E ? 4
                                              : 0;
     if (size == 0 || pos + size > s.size()) return {1, 1};
-    char32_t c = size == 1 ? lead : size == 2 ? lead & 0x1F : size == 3 ? lead & 0x0F : lead & 0x07;
+    char32_t c = size == 2 ? lead & 0x1F : size == 3 ? lead & 0x0F : lead & 0x07;
     for (std::size_t i = 1; i < size; ++i) {
         if ((byte(pos + i) & 0xC0) != 0x80) return {1, 1};
         c = (c << 6) | (byte(pos + i) & 0x3F);
     }
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return {size, 0};
+    if (c < kZeroWidth[0].first) return {size, 1};  // Latin text: no table look-up
     if (InRanges(kZeroWidth, c)) return {size, 0};
     return {size, InRanges(kWide, c) ? 2 : 1};
 }
@@ -81,8 +82,11 @@ bool IsControl(std::string_view s, std::size_t pos, std::size_t size) {
 }  // namespace
 
 int DisplayWidth(std::string_view utf8) {
-    int width = 0;
-    for (std::size_t pos = 0; pos < utf8.size();) {
+    std::size_t pos = 0;
+    // Printable ASCII, the bulk of names and paths, one column a byte.
+    while (pos < utf8.size() && utf8[pos] >= 0x20 && utf8[pos] < 0x7F) ++pos;
+    int width = static_cast<int>(pos);
+    while (pos < utf8.size()) {
         Glyph g = NextGlyph(utf8, pos);
         width += g.width;
         pos += g.size;
@@ -117,6 +121,13 @@ std::string FitToWidth(std::string_view utf8, int width, bool keepEnd) {
 }
 
 std::string SanitizeForTerminal(std::string_view utf8) {
+    // Control characters are the bytes below 0x20, 0x7F and C2 80..C2 9F: text without those
+    // bytes (and without C2) needs no change.
+    const bool clean = std::none_of(utf8.begin(), utf8.end(), [](char ch) {
+        const auto b = static_cast<unsigned char>(ch);
+        return b < 0x20 || b == 0x7F || b == 0xC2;
+    });
+    if (clean) return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {

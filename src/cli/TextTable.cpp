@@ -25,11 +25,23 @@ std::string CTextTable::Render(int maxWidth) const {
     if (n == 0) return {};
     bool withHeader = std::any_of(columns_.begin(), columns_.end(),
                                   [](const TableColumn& c) { return !c.header.empty(); });
-    std::vector<int> widths(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (withHeader) widths[i] = DisplayWidth(columns_[i].header);
-        for (const auto& row : rows_) widths[i] = std::max(widths[i], DisplayWidth(row[i]));
-    }
+    std::vector<std::string> headers;
+    if (withHeader)
+        for (const TableColumn& c : columns_) headers.push_back(c.header);
+
+    // The width of every cell, measured once.
+    auto measure = [n](const std::vector<std::string>& cells) {
+        std::vector<int> w(n);
+        for (std::size_t i = 0; i < n; ++i) w[i] = DisplayWidth(cells[i]);
+        return w;
+    };
+    const std::vector<int> headerWidths = withHeader ? measure(headers) : std::vector<int>(n, 0);
+    std::vector<std::vector<int>> cellWidths;
+    cellWidths.reserve(rows_.size());
+    for (const auto& row : rows_) cellWidths.push_back(measure(row));
+    std::vector<int> widths = headerWidths;
+    for (const auto& row : cellWidths)
+        for (std::size_t i = 0; i < n; ++i) widths[i] = std::max(widths[i], row[i]);
 
     if (maxWidth > 0) {
         int total = DisplayWidth(indent_) + kGap * static_cast<int>(n - 1);
@@ -49,25 +61,27 @@ std::string CTextTable::Render(int maxWidth) const {
     }
 
     std::string out;
-    auto emit = [&](const std::vector<std::string>& cells) {
-        std::string line = indent_;
+    std::string line;
+    auto emit = [&](const std::vector<std::string>& cells, const std::vector<int>& cellWidth) {
+        line = indent_;
         for (std::size_t i = 0; i < n; ++i) {
-            std::string cell =
-                FitToWidth(cells[i], widths[i], columns_[i].fit == CellFit::CutStart);
-            line += cell;
-            if (i + 1 < n)
-                line.append(static_cast<std::size_t>(widths[i] - DisplayWidth(cell) + kGap), ' ');
+            int width = cellWidth[i];
+            if (width <= widths[i]) {
+                line += cells[i];
+            } else {
+                const std::string cut =
+                    FitToWidth(cells[i], widths[i], columns_[i].fit == CellFit::CutStart);
+                line += cut;
+                width = DisplayWidth(cut);
+            }
+            if (i + 1 < n) line.append(static_cast<std::size_t>(widths[i] - width + kGap), ' ');
         }
         line.erase(line.find_last_not_of(' ') + 1);
         out += line;
         out += '\n';
     };
-    if (withHeader) {
-        std::vector<std::string> headers;
-        for (const TableColumn& c : columns_) headers.push_back(c.header);
-        emit(headers);
-    }
-    for (const auto& row : rows_) emit(row);
+    if (withHeader) emit(headers, headerWidths);
+    for (std::size_t r = 0; r < rows_.size(); ++r) emit(rows_[r], cellWidths[r]);
     return out;
 }
 

@@ -91,6 +91,14 @@ TEST(PathOps, LexicallyNormalTable) {
         {"", ""},
         {"//a//", "/a/"},
         {"/ソ/../表", "/表"},
+        // Already normal, or nearly so.
+        {"SURVEY/TISEKI/WORK/F1PROC_1/TF1H1001.PDF", "SURVEY/TISEKI/WORK/F1PROC_1/TF1H1001.PDF"},
+        {"/m/.hidden/a...b/...", "/m/.hidden/a...b/..."},
+        {".", "."},
+        {"..", "../"},
+        {"a//", "a/"},
+        {"./a", "a"},
+        {"a/.", "a/"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(out, LexicallyNormal(in)) << in;
 }

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "app/CopyFile.h"
 #include "app/ErrorText.h"
+#include "app/FolderNameCache.h"
 #include "app/MediaPath.h"
 #include "app/PathOps.h"
 
@@ -57,6 +59,22 @@ void CFileOps::SetWorkFolder(const std::string& folder) {
     workFolder_ = NormalizeFolderPath(folder);
 }
 
+std::string CFileOps::ResolveName(const std::string& path) {
+    return cache_ ? cache_->ResolveFileName(path) : ResolveFileName(fs_, path);
+}
+
+void CFileOps::NoteCreated(const std::string& path) {
+    if (cache_) cache_->Created(path);
+}
+
+void CFileOps::NoteRemoved(const std::string& path) {
+    if (cache_) cache_->Removed(path);
+}
+
+void CFileOps::NoteUnknown() {
+    if (cache_) cache_->Clear();
+}
+
 bool CFileOps::AskRetry(const std::string& text) {
     return prompt_.Ask(text, MsgIcon::Warning, MsgButtons::RetryCancel) == MsgAnswer::Retry;
 }
@@ -96,7 +114,7 @@ bool CFileOps::IsFolderWritable(const std::string& folder) {
 
 bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPath) {
     for (;;) {
-        const std::string found = ResolveFileName(fs_, path);
+        const std::string found = ResolveName(path);
         if (IsFile(fs_, found)) {
             if (actualPath) *actualPath = found;
             return true;
@@ -111,14 +129,19 @@ bool CFileOps::DeleteFileQuiet(const std::string& path) {
 
 bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& to) {
     for (;;) {
-        const std::string source = ResolveFileName(fs_, from);
-        const std::string target = ResolveFileName(fs_, to);
+        const std::string source = ResolveName(from);
+        const std::string target = ResolveName(to);
         // A target existing under another case is taken, unless it is the source itself
         // (a change of letter case only).
         int err = (target != to && target != source) ? EEXIST : fs_.RenameNoReplace(source, to);
-        if (err == 0) return true;
+        if (err == 0) {
+            NoteRemoved(source);
+            NoteCreated(to);
+            return true;
+        }
         lastError_ = err;
-        if (!IsFile(fs_, ResolveFileName(fs_, from)) && IsFile(fs_, ResolveFileName(fs_, to)))
+        NoteUnknown();
+        if (!IsFile(fs_, ResolveName(from)) && IsFile(fs_, ResolveName(to)))
             return true;  // moved already
         if (!AskRetry(Format(kCannotRename, {from, to, GetLastErrorText()}))) return false;
     }
@@ -126,17 +149,21 @@ bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& t
 
 bool CFileOps::CopyFileWithRetry(const std::string& from, const std::string& to) {
     for (;;) {
-        const int err =
-            CopyFileReplacing(fs_, ResolveFileName(fs_, from), ResolveFileName(fs_, to));
-        if (err == 0) return true;
+        const std::string target = ResolveName(to);
+        const int err = CopyFileReplacing(fs_, ResolveName(from), target);
+        if (err == 0) {
+            NoteCreated(target);
+            return true;
+        }
         lastError_ = err;
+        NoteUnknown();
         if (!AskRetry(Format(kCannotCopy, {from, to, GetLastErrorText()}))) return false;
     }
 }
 
 bool CFileOps::DeleteFileWithRetry(const std::string& path) {
     for (;;) {
-        const std::string target = ResolveFileName(fs_, path);
+        const std::string target = ResolveName(path);
         FileStat st;
         const int statErr = fs_.Lstat(target, st);
         if (IsMissing(statErr)) return true;
@@ -149,8 +176,12 @@ bool CFileOps::DeleteFileWithRetry(const std::string& path) {
             },
             sleep_);
         const int afterErr = fs_.Lstat(target, st);
-        if (IsMissing(afterErr)) return true;
+        if (IsMissing(afterErr)) {
+            NoteRemoved(target);
+            return true;
+        }
         lastError_ = err ? err : afterErr;
+        NoteUnknown();
         if (!AskRetry(Format(kCannotDelete, {path, GetLastErrorText()}))) return false;
     }
 }
@@ -160,9 +191,15 @@ std::string CFileOps::MakeWorkFileName(const std::string& path) {
     const std::string name = SplitFileName(path);
     if (!IsSafeFileName(name)) return {};
 
-    const CFolderIndex index(fs_, workFolder_);
+    std::optional<CFolderIndex> own;
+    const CFolderIndex* index = nullptr;
+    if (cache_) {
+        index = cache_->Index(workFolder_);
+    } else if (own.emplace(fs_, workFolder_).error() == 0) {
+        index = &*own;
+    }
     auto isFree = [&](const std::string& candidate) {
-        if (index.error() == 0) return index.Find(candidate).empty();
+        if (index) return index->Find(candidate).empty();
         FileStat st;
         return IsMissing(fs_.Lstat(workFolder_ + candidate, st));
     };

@@ -17,6 +17,8 @@
 
 namespace orvo {
 
+class CFolderNameCache;
+
 class CFileOps {
 public:
     CFileOps(IFileSystem& fs, IPrompt& prompt, std::string workFolder = {});
@@ -29,6 +31,12 @@ public:
     IPrompt& prompt() const { return prompt_; }
     // Replaces the pause of the quiet retries (tests).
     void SetSleep(SleepFunction sleep) { sleep_ = std::move(sleep); }
+    // Resolves names through `cache` (borrowed; null: none) and keeps it up to date with the
+    // changes made here, for a run of many operations in the same folders.
+    void SetNameCache(CFolderNameCache* cache) { cache_ = cache; }
+
+    // `path` with its file name resolved as on the media's file system (ResolveFileName).
+    std::string ResolveName(const std::string& path);
 
     // True when a test file can be created exclusively in `folder`, written ("1"), synced,
     // closed and removed again. False when `folder` is missing or not a folder, or any of
@@ -70,8 +78,14 @@ public:
 
 private:
     bool AskRetry(const std::string& text);
+    // Tell the name cache, when there is one, of a created or removed file, or that the
+    // outcome of a change is unknown.
+    void NoteCreated(const std::string& path);
+    void NoteRemoved(const std::string& path);
+    void NoteUnknown();
 
     IFileSystem& fs_;
+    CFolderNameCache* cache_ = nullptr;
     IPrompt& prompt_;
     std::string workFolder_;
     SleepFunction sleep_ = SleepFor;

@@ -22,6 +22,9 @@ struct FileStat {
     uid_t uid = 0;
     std::int64_t size = 0;
     timespec modified{};
+    // Identity of the entry: two paths with the same device and inode name one entry.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 struct FolderEntry {

@@ -12,18 +12,39 @@ CFolderIndex::CFolderIndex(IFileSystem& fs, std::string_view folder)
     std::vector<FolderEntry> entries;
     error_ = fs.ListFolder(folder_.empty() ? std::string(".") : folder_, entries);
     if (error_) return;
-    for (auto& entry : entries) {
-        auto [it, added] = byFolded_.try_emplace(ToLowerAscii(entry.name), entry.name);
-        if (!added && entry.name < it->second) it->second = entry.name;
-        names_.insert(std::move(entry.name));
+    names_.reserve(entries.size());
+    byFolded_.reserve(entries.size());
+    for (const auto& entry : entries) Add(entry.name);
+}
+
+void CFolderIndex::Add(const std::string& name) {
+    if (!names_.insert(name).second) return;
+    Folded& folded = byFolded_[ToLowerAscii(name)];
+    if (folded.count++ == 0 || name < folded.smallest) folded.smallest = name;
+}
+
+void CFolderIndex::Remove(const std::string& name) {
+    if (names_.erase(name) == 0) return;
+    const std::string key = ToLowerAscii(name);
+    const auto it = byFolded_.find(key);
+    if (it == byFolded_.end()) return;
+    if (--it->second.count == 0) {
+        byFolded_.erase(it);
+        return;
     }
+    if (it->second.smallest != name) return;
+    // Another entry differs from it only in letter case (rare): find the new smallest.
+    std::string smallest;
+    for (const std::string& other : names_)
+        if (ToLowerAscii(other) == key && (smallest.empty() || other < smallest)) smallest = other;
+    it->second.smallest = std::move(smallest);
 }
 
 std::string CFolderIndex::Find(std::string_view name) const {
     if (name.empty()) return {};
     if (names_.count(std::string(name))) return std::string(name);
     const auto it = byFolded_.find(ToLowerAscii(name));
-    return it == byFolded_.end() ? std::string() : it->second;
+    return it == byFolded_.end() ? std::string() : it->second.smallest;
 }
 
 std::string CFolderIndex::Resolve(std::string_view name) const {

@@ -13,7 +13,8 @@
 namespace orvo {
 
 // One listing of a folder, for resolving many names in it with a single ListFolder. The
-// listing is a snapshot: entries created or removed afterwards are not seen.
+// listing is a snapshot: entries created or removed afterwards are not seen unless recorded
+// with Add and Remove.
 class CFolderIndex {
 public:
     // `folder` is a folder path ("/" at the end optional); "" is the current folder.
@@ -30,11 +31,20 @@ public:
     // folder() + Find(name), or folder() + name when nothing matches.
     std::string Resolve(std::string_view name) const;
 
+    // Records an entry created or removed since the listing.
+    void Add(const std::string& name);
+    void Remove(const std::string& name);
+
 private:
+    struct Folded {
+        std::string smallest;  // bytewise smallest entry of this folded name
+        int count = 0;         // entries that fold to it
+    };
+
     std::string folder_;
     int error_ = 0;
     std::unordered_set<std::string> names_;
-    std::unordered_map<std::string, std::string> byFolded_;  // folded name -> smallest entry
+    std::unordered_map<std::string, Folded> byFolded_;  // keyed by the lower-cased name
 };
 
 // `folder` joined with `relative` ("/"-separated), each component resolved in turn: the exact

@@ -30,6 +30,20 @@ std::vector<std::string_view> Components(std::string_view path, std::string_view
     return out;
 }
 
+// True when LexicallyNormal would return `path` unchanged: no empty component inside it and
+// no "." or ".." component. Most paths are already so and are copied without splitting.
+bool IsLexicallyNormal(std::string_view path) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        const auto part = path.substr(start, i - start);
+        if (part.empty() ? (start != 0 && i != path.size()) : (part == "." || part == ".."))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string SplitFolder(std::string_view path) {
@@ -77,6 +91,7 @@ bool PathStartsWith(std::string_view path, std::string_view prefix) {
 
 std::string LexicallyNormal(std::string_view path) {
     if (path.empty()) return {};
+    if (IsLexicallyNormal(path)) return std::string(path);
     const bool absolute = path.front() == '/';
     std::vector<std::string_view> kept;
     const auto parts = Components(path, "/");

@@ -25,6 +25,8 @@ void Fill(const struct stat& st, FileStat& out) {
     out.uid = st.st_uid;
     out.size = st.st_size;
     out.modified = st.st_mtim;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
 }
 
 class PosixFileSystem final : public IFileSystem {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AsciiCase.h"
+#include "app/FolderNameCache.h"
 #include "app/MediaPath.h"
 #include "app/MediaSession.h"
 #include "app/PathOps.h"
@@ -40,8 +41,15 @@ struct Slot {
 // (the new place of a moved file, or a copy in the work folder), so no row order loses a file.
 class CPlacement {
 public:
+    // The file operations resolve names through one cache of the folders' listings for the
+    // whole run: each rename to a free serial would otherwise list its folder again.
     explicit CPlacement(CMediaSession& session)
-        : session_(session), ops_(session.fileOps()), fs_(session.fs()) {}
+        : session_(session), ops_(session.fileOps()), fs_(session.fs()), names_(fs_) {
+        ops_.SetNameCache(&names_);
+    }
+    ~CPlacement() { ops_.SetNameCache(nullptr); }
+    CPlacement(const CPlacement&) = delete;
+    CPlacement& operator=(const CPlacement&) = delete;
 
     bool Run() {
         if (!Prepare()) return false;
@@ -188,12 +196,13 @@ private:
     // A file (not a folder) at `path`, its name in any letter case.
     bool IsFile(const std::string& path) const {
         FileStat st;
-        return fs_.Stat(ResolveFileName(fs_, path), st) == 0 && st.type == FileType::File;
+        return fs_.Stat(ops_.ResolveName(path), st) == 0 && st.type == FileType::File;
     }
 
     CMediaSession& session_;
     CFileOps& ops_;
     IFileSystem& fs_;
+    CFolderNameCache names_;
     std::vector<Slot> slots_;
     // Marked rows by the key of their current source path.
     std::unordered_map<std::string, std::set<int>> sourceRows_;

@@ -1,0 +1,37 @@
+#include "BenchMedia.h"
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "FixtureMedia.h"
+#include "TempFolder.h"
+
+namespace orvo::bench {
+
+test::MediumSpec SyntheticMediumSpec(int areas, int photos) {
+    test::MediumSpec spec;  // 土木200805-01 / 地籍201604-01
+    for (int no = 1; no <= areas; ++no)
+        spec.areas.push_back(test::AreaSpec{no, "①第" + std::to_string(no) + "地区～㈱髙橋測量",
+                                            photos, no % 3 == 0 ? "JPG" : "PDF"});
+    return spec;
+}
+
+const std::string& SharedMedium(int areas) {
+    static test::TempFolder root;
+    static std::map<int, std::string> media;
+    auto [it, added] = media.try_emplace(areas, root / ("medium" + std::to_string(areas) + "/"));
+    if (added) {
+        std::string error;
+        if (!test::WriteMedium(SyntheticMediumSpec(areas, kPhotosPerArea), it->second, &error))
+            throw std::runtime_error(error);
+    }
+    return it->second;
+}
+
+void CopyMedium(int areas, const std::string& to) {
+    std::filesystem::remove_all(to);
+    test::CopyTree(SharedMedium(areas), to);
+}
+
+}  // namespace orvo::bench

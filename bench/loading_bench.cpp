@@ -1,0 +1,35 @@
+// Loading a medium as the front ends do (LoadMedia: the three XML files, a stat of every
+// listed photograph, names rebuilt) at 2,000 and 20,000 photographs.
+#include <benchmark/benchmark.h>
+
+#include "BenchMedia.h"
+#include "BenchPrompt.h"
+#include "app/FileSystem.h"
+#include "app/MediaSession.h"
+#include "media/MediaLoading.h"
+
+namespace {
+
+void BM_LoadMedia(benchmark::State& state) {
+    const int areas = static_cast<int>(state.range(0)) / orvo::bench::kPhotosPerArea;
+    const std::string& medium = orvo::bench::SharedMedium(areas);
+    orvo::bench::BenchPrompt prompt;
+    for (auto _ : state) {
+        orvo::CMediaSession session(orvo::RealFileSystem(), prompt);
+        orvo::LoadMedia(session, medium);
+        if (session.GetDeliverableCount() != state.range(0)) {
+            state.SkipWithError("the medium did not load whole");
+            break;
+        }
+        benchmark::DoNotOptimize(session.GetDeliverableCount());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_LoadMedia)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "app/FolderNameCache.h"
+
+#include "app/PathOps.h"
+
+namespace orvo {
+
+bool CFolderNameCache::Keep(const std::string& folder, CFolderIndex&& index) {
+    FileStat st;
+    if (index.error() || fs_.Stat(folder.empty() ? std::string(".") : folder, st) != 0)
+        return false;
+    folders_.try_emplace(folder, Folder{st.device, st.inode, std::move(index)});
+    return true;
+}
+
+std::string CFolderNameCache::ResolveFileName(const std::string& path) {
+    FileStat st;
+    if (fs_.Lstat(path, st) == 0) return path;
+    const std::string name = SplitFileName(path);
+    if (name.empty()) return path;
+    const std::string folder = SplitFolder(path);
+    if (const auto it = folders_.find(folder); it != folders_.end())
+        return it->second.index.Resolve(name);
+    CFolderIndex index(fs_, folder);
+    std::string resolved = index.Resolve(name);
+    Keep(folder, std::move(index));
+    return resolved;
+}
+
+const CFolderIndex* CFolderNameCache::Index(const std::string& folder) {
+    const std::string key = NormalizeFolderPath(folder);
+    auto it = folders_.find(key);
+    if (it == folders_.end()) {
+        if (!Keep(key, CFolderIndex(fs_, key))) return nullptr;
+        it = folders_.find(key);
+    }
+    return &it->second.index;
+}
+
+template <class Change>
+void CFolderNameCache::Apply(const std::string& path, Change change) {
+    if (folders_.empty()) return;
+    const std::string name = SplitFileName(path);
+    const std::string folder = SplitFolder(path);
+    std::uint64_t device = 0, inode = 0;
+    if (const auto it = folders_.find(folder); it != folders_.end()) {
+        device = it->second.device;
+        inode = it->second.inode;
+    } else {
+        FileStat st;
+        if (fs_.Stat(folder.empty() ? std::string(".") : folder, st) != 0) {
+            Clear();  // cannot tell which listing it belongs to
+            return;
+        }
+        device = st.device;
+        inode = st.inode;
+    }
+    for (auto& [spelling, cached] : folders_)
+        if (cached.device == device && cached.inode == inode) change(cached.index, name);
+}
+
+void CFolderNameCache::Created(const std::string& path) {
+    Apply(path, [](CFolderIndex& index, const std::string& name) { index.Add(name); });
+}
+
+void CFolderNameCache::Removed(const std::string& path) {
+    Apply(path, [](CFolderIndex& index, const std::string& name) { index.Remove(name); });
+}
+
+}  // namespace orvo
