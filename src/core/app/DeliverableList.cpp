@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +14,20 @@ namespace {
 
 bool InRange(int row, std::size_t size) {
     return row >= 0 && static_cast<std::size_t>(row) < size;
+}
+
+// Appends `serial` in decimal, zero-padded to at least three digits ("%03d").
+void AppendSerial(std::string& out, int serial) {
+    char digits[12];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    unsigned value = static_cast<unsigned>(serial);
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (end - p < 3) *--p = '0';
+    out.append(p, end);
 }
 
 // The extension of the final path component, with its dot; empty without one.
@@ -110,9 +123,9 @@ std::vector<int> CDeliverableList::RebuildRegisteredNames(const CAreaList& areas
         auto give = [&](std::uint32_t row, std::size_t ext, int base) {
             const int serial = (lastSerial[ext] ? lastSerial[ext] : base) + 1;
             lastSerial[ext] = serial;
-            char digits[16];
-            std::snprintf(digits, sizeof digits, "%03d", serial);
-            name.assign(prefix).append(digits).append(extensions_[ext]);
+            name.assign(prefix);
+            AppendSerial(name, serial);
+            name.append(extensions_[ext]);
             assign(row, name);
         };
         // PDF files first, in row order; every other extension then counts on its own from
