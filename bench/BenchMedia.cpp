@@ -10,11 +10,11 @@
 namespace orvo::bench {
 
 test::MediumSpec SyntheticMediumSpec(int areas, int photos) {
-    test::MediumSpec spec;  // 土木200805-01 / 地籍201604-01
+    test::MediumSpec layout;  // 土木200805-01 / 地籍201604-01
     for (int no = 1; no <= areas; ++no)
-        spec.areas.push_back(test::AreaSpec{no, "①第" + std::to_string(no) + "地区～㈱髙橋測量",
+        layout.areas.push_back(test::AreaSpec{no, "①第" + std::to_string(no) + "地区～㈱髙橋測量",
                                             photos, no % 3 == 0 ? "JPG" : "PDF"});
-    return spec;
+    return layout;
 }
 
 const std::string& SharedMedium(int areas) {

@@ -26,10 +26,10 @@ std::map<std::string, std::vector<std::string>> ReadValues(const std::string& pa
 
 TEST(FixtureMediaTest, WritesCp932XmlThatTheCoreReadsBack) {
     TempFolder temp;
-    MediumSpec spec;
-    spec.areas = {{2, "", 2, "PDF"}, {10, "㈱北～地区", 1, "JPG"}, {3, "", 0, "PDF"}};
+    MediumSpec layout;
+    layout.areas = {{2, "", 2, "PDF"}, {10, "㈱北～地区", 1, "JPG"}, {3, "", 0, "PDF"}};
     std::string error;
-    ASSERT_TRUE(WriteMedium(spec, temp / "m/", &error)) << error;
+    ASSERT_TRUE(WriteMedium(layout, temp / "m/", &error)) << error;
 
     auto index = ReadValues(temp / "m/INDEX_D.XML");
     EXPECT_EQ(index["適用要領基準"], std::vector<std::string>{"土木200805-01"});
@@ -45,7 +45,7 @@ TEST(FixtureMediaTest, WritesCp932XmlThatTheCoreReadsBack) {
         tsk["地籍調査成果ファイル名"],
         (std::vector<std::string>{"TF2H2001.PDF", "TF2H1001.PDF", "TF2H1002.PDF", "TF0H1001.JPG"}));
     EXPECT_EQ(tsk["地籍調査成果ファイル名副題"][3], "①測量標10-1～");
-    EXPECT_EQ(tsk["作成ソフト"], std::vector<std::string>{spec.softwareName});
+    EXPECT_EQ(tsk["作成ソフト"], std::vector<std::string>{layout.softwareName});
 
     // CP932 bytes (① is 87 40, ㈱ 87 8A), CRLF line ends, tab indentation.
     std::string raw = ReadFile(temp / "m/SURVEY/SURVEY.XML");
@@ -57,7 +57,7 @@ TEST(FixtureMediaTest, WritesCp932XmlThatTheCoreReadsBack) {
     EXPECT_EQ(raw.find("\n\n"), std::string::npos);
 
     EXPECT_EQ(ReadFile(temp / "m/SURVEY/TISEKI/WORK/F1PROC_10/TF0H1001.JPG"),
-              PhotoContent(spec.areas[1], 1));
+              PhotoContent(layout.areas[1], 1));
     EXPECT_TRUE(Exists(temp / "m/SURVEY/TISEKI/WORK/F1PROC_3"));
     for (const char* file : {"TIND_D01.DTD", "INDE_D04.XSL", "SURVEY/SURVEY01.XSL"})
         EXPECT_TRUE(Exists(temp / "m/" + file)) << file;
@@ -65,15 +65,15 @@ TEST(FixtureMediaTest, WritesCp932XmlThatTheCoreReadsBack) {
 
 TEST(FixtureMediaTest, LeavesOutTisekiOrSurvTskOnRequest) {
     TempFolder temp;
-    MediumSpec spec;
-    spec.areas = {{1, "", 1, "PDF"}};
-    spec.withSurvTsk = false;
-    ASSERT_TRUE(WriteMedium(spec, temp / "a", nullptr));
+    MediumSpec layout;
+    layout.areas = {{1, "", 1, "PDF"}};
+    layout.withSurvTsk = false;
+    ASSERT_TRUE(WriteMedium(layout, temp / "a", nullptr));
     EXPECT_TRUE(Exists(temp / "a/SURVEY/TISEKI/WORK/F1PROC_1/TF1H1001.PDF"));
     EXPECT_FALSE(Exists(temp / "a/SURVEY/TISEKI/SURV_TSK.XML"));
 
-    spec.withTiseki = false;
-    ASSERT_TRUE(WriteMedium(spec, temp / "b", nullptr));
+    layout.withTiseki = false;
+    ASSERT_TRUE(WriteMedium(layout, temp / "b", nullptr));
     EXPECT_TRUE(Exists(temp / "b/SURVEY/SURVEY.XML"));
     EXPECT_FALSE(Exists(temp / "b/SURVEY/TISEKI"));
 }
@@ -81,13 +81,13 @@ TEST(FixtureMediaTest, LeavesOutTisekiOrSurvTskOnRequest) {
 TEST(FixtureMediaTest, ReportsWhatCannotBeWritten) {
     TempFolder temp;
     WriteFile(temp / "file", "x");
-    MediumSpec spec;
+    MediumSpec layout;
     std::string error;
-    EXPECT_FALSE(WriteMedium(spec, temp / "file/m", &error));
+    EXPECT_FALSE(WriteMedium(layout, temp / "file/m", &error));
     EXPECT_NE(error.find("file"), std::string::npos) << error;
 
-    spec.surveyEdition = "地籍\xF0\x9F\x98\x80";  // an emoji has no CP932 code
-    EXPECT_FALSE(WriteMedium(spec, temp / "n", &error));
+    layout.surveyEdition = "地籍\xF0\x9F\x98\x80";  // an emoji has no CP932 code
+    EXPECT_FALSE(WriteMedium(layout, temp / "n", &error));
     EXPECT_NE(error.find("CP932"), std::string::npos) << error;
 }
 

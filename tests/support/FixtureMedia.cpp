@@ -104,7 +104,7 @@ std::string FolderName(int areaNo) {
     return "F1PROC_" + std::to_string(areaNo);
 }
 
-std::string IndexXml(const MediumSpec& spec) {
+std::string IndexXml(const MediumSpec& layout) {
     XmlText x;
     x.Line(kDeclaration);
     x.Line("<!DOCTYPE gyomudata SYSTEM \"TIND_D01.DTD\">");
@@ -113,7 +113,7 @@ std::string IndexXml(const MediumSpec& spec) {
     x.Open("基礎情報");
     x.Value("メディア番号", "1");
     x.Value("メディア総枚数", "1");
-    x.Value("適用要領基準", spec.indexEdition);
+    x.Value("適用要領基準", layout.indexEdition);
     x.Value("測量フォルダ名", "SURVEY");
     x.Close("基礎情報");
     x.Open("業務件名等");
@@ -126,21 +126,21 @@ std::string IndexXml(const MediumSpec& spec) {
     return x.str();
 }
 
-std::string SurveyXml(const MediumSpec& spec) {
+std::string SurveyXml(const MediumSpec& layout) {
     XmlText x;
     x.Line(kDeclaration);
     x.Line("<?xml-stylesheet type=\"text/xsl\" href=\"SURVEY01.XSL\"?>");
     x.Open("SURVEY");
     x.Open("基礎情報");
-    x.Value("適用要領基準", spec.surveyEdition);
+    x.Value("適用要領基準", layout.surveyEdition);
     x.Close("基礎情報");
-    for (const AreaSpec& area : spec.areas) {
+    for (const AreaSpec& area : layout.areas) {
         x.Open("場所情報");
         x.Value("測量区域番号", std::to_string(area.areaNo));
         x.Value("測量区域名", AreaName(area));
         x.Close("場所情報");
     }
-    for (const AreaSpec& area : spec.areas) {
+    for (const AreaSpec& area : layout.areas) {
         x.Open("測量情報");
         x.Value("測量区域No", std::to_string(area.areaNo));
         x.Value("地籍調査細区分", "細部図根測量");
@@ -151,7 +151,7 @@ std::string SurveyXml(const MediumSpec& spec) {
     return x.str();
 }
 
-std::string SurvTskXml(const MediumSpec& spec) {
+std::string SurvTskXml(const MediumSpec& layout) {
     XmlText x;
     x.Line(kDeclaration);
     x.Open("SURV_DATA");
@@ -162,13 +162,13 @@ std::string SurvTskXml(const MediumSpec& spec) {
     x.Value("地籍調査細区分フォルダ名", "F2PROC_1");
     x.Value("地籍調査成果名称", "筆界点調査表");
     x.Value("地籍調査成果ファイル形式", "PDF");
-    x.Value("地籍調査成果作成ソフトウェア名", spec.softwareName);
+    x.Value("地籍調査成果作成ソフトウェア名", layout.softwareName);
     x.Open("成果ファイル情報");
     x.Value("地籍調査成果ファイル名", "TF2H2001.PDF");
     x.Value("地籍調査成果ファイル名副題", "筆界点①");
     x.Close("成果ファイル情報");
     x.Close("地籍調査成果情報");
-    for (const AreaSpec& area : spec.areas) {
+    for (const AreaSpec& area : layout.areas) {
         if (area.photos <= 0) continue;
         x.Open("地籍調査成果情報");
         x.Value("地籍調査区分フォルダ名", "TISEKI");
@@ -176,7 +176,7 @@ std::string SurvTskXml(const MediumSpec& spec) {
         x.Value("地籍調査細区分フォルダ名", FolderName(area.areaNo));
         x.Value("地籍調査成果名称", "測量標の設置状況写真");
         x.Value("地籍調査成果ファイル形式", area.extension);
-        x.Value("地籍調査成果作成ソフトウェア名", spec.softwareName);
+        x.Value("地籍調査成果作成ソフトウェア名", layout.softwareName);
         for (int serial = 1; serial <= area.photos; ++serial) {
             x.Open("成果ファイル情報");
             x.Value("地籍調査成果ファイル名", PhotoFileName(area, serial));
@@ -186,7 +186,7 @@ std::string SurvTskXml(const MediumSpec& spec) {
         x.Close("地籍調査成果情報");
     }
     x.Open("ソフトメーカ用TAG");
-    x.Value("作成ソフト", spec.softwareName);
+    x.Value("作成ソフト", layout.softwareName);
     x.Close("ソフトメーカ用TAG");
     x.Close("SURV_DATA");
     return x.str();
@@ -248,7 +248,7 @@ std::string PhotoContent(const AreaSpec& area, int serial) {
     return std::string("\xFF\xD8\xFF\xE0", 4) + marker + std::string("\xFF\xD9", 2);
 }
 
-bool WriteMedium(const MediumSpec& spec, const std::string& folder, std::string* error) {
+bool WriteMedium(const MediumSpec& layout, const std::string& folder, std::string* error) {
     std::string root = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     if (root.empty()) return Fail(error, "no folder");
     for (std::size_t slash = root.find('/', 1); slash != std::string::npos;
@@ -256,17 +256,17 @@ bool WriteMedium(const MediumSpec& spec, const std::string& folder, std::string*
         if (!MakeFolder(root.substr(0, slash), error)) return false;
     }
     if (!MakeFolder(root + "SURVEY", error)) return false;
-    if (!WriteXml(root + "INDEX_D.XML", IndexXml(spec), error) ||
+    if (!WriteXml(root + "INDEX_D.XML", IndexXml(layout), error) ||
         !WriteXml(root + "TIND_D01.DTD", Crlf(kDtd), error) ||
         !WriteBytes(root + "INDE_D04.XSL", StyleSheet("gyomudata"), error) ||
-        !WriteXml(root + "SURVEY/SURVEY.XML", SurveyXml(spec), error) ||
+        !WriteXml(root + "SURVEY/SURVEY.XML", SurveyXml(layout), error) ||
         !WriteBytes(root + "SURVEY/SURVEY01.XSL", StyleSheet("SURVEY"), error))
         return false;
-    if (!spec.withTiseki) return true;
+    if (!layout.withTiseki) return true;
     if (!MakeFolder(root + "SURVEY/TISEKI", error) ||
         !MakeFolder(root + "SURVEY/TISEKI/WORK", error))
         return false;
-    for (const AreaSpec& area : spec.areas) {
+    for (const AreaSpec& area : layout.areas) {
         std::string record = root + RecordFolderOf(area.areaNo) + "/";
         if (!MakeFolder(record, error)) return false;
         for (int serial = 1; serial <= area.photos; ++serial) {
@@ -275,8 +275,8 @@ bool WriteMedium(const MediumSpec& spec, const std::string& folder, std::string*
                 return false;
         }
     }
-    if (!spec.withSurvTsk) return true;
-    return WriteXml(root + "SURVEY/TISEKI/SURV_TSK.XML", SurvTskXml(spec), error);
+    if (!layout.withSurvTsk) return true;
+    return WriteXml(root + "SURVEY/TISEKI/SURV_TSK.XML", SurvTskXml(layout), error);
 }
 
 }  // namespace orvo::test

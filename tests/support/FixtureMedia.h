@@ -46,6 +46,6 @@ std::string PhotoContent(const AreaSpec& area, int serial);
 // Writes the medium into `folder` (created with its parents when missing; files already
 // there are replaced).
 // False with a reason in `error` (when given) on the first failure.
-bool WriteMedium(const MediumSpec& spec, const std::string& folder, std::string* error);
+bool WriteMedium(const MediumSpec& layout, const std::string& folder, std::string* error);
 
 }  // namespace orvo::test

@@ -184,9 +184,9 @@ TEST_F(ConvertRunTest, ReadOnlyMediumIsRefusedWithTheWriteMessage) {
 }
 
 TEST_F(ConvertRunTest, UnsupportedOrMissingMediumIsNotConvertible) {
-    MediumSpec spec = Cadastral();
-    spec.surveyEdition = "地籍201504-01";
-    std::string medium = Medium("u", spec);
+    MediumSpec layout = Cadastral();
+    layout.surveyEdition = "地籍201504-01";
+    std::string medium = Medium("u", layout);
     auto before = Snapshot(medium);
     RunResult r = RunProgram({"convert", medium, "--yes", "--json"}, Options());
     EXPECT_EQ(r.status, 3);

@@ -9,9 +9,9 @@ namespace {
 using InspectRunTest = RunFixture;
 
 TEST_F(InspectRunTest, JsonShowsTheMediumAsTheWindowLoadsIt) {
-    MediumSpec spec = Cadastral();
-    spec.areas[0].photos = 3;
-    std::string medium = Medium("m", spec);
+    MediumSpec layout = Cadastral();
+    layout.areas[0].photos = 3;
+    std::string medium = Medium("m", layout);
     // A registered file missing on disk: the rows after it are renumbered.
     ASSERT_EQ(::unlink((medium + "SURVEY/TISEKI/WORK/F1PROC_2/TF2H1002.PDF").c_str()), 0);
 
