@@ -8,6 +8,7 @@
 
 #include "app/AreaList.h"
 #include "app/AsciiCase.h"
+#include "app/PathOps.h"
 
 namespace orvo {
 namespace {
@@ -28,15 +29,6 @@ void AppendSerial(std::string& out, int serial) {
     } while (value != 0);
     while (end - p < 3) *--p = '0';
     out.append(p, end);
-}
-
-// The extension of the final path component, with its dot; empty without one.
-std::string_view ExtensionOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-        return {};
-    return path.substr(dot);
 }
 
 }  // namespace
@@ -76,7 +68,7 @@ void CDeliverableList::SetSourcePath(int row, const std::string& path) {
 }
 
 std::uint16_t CDeliverableList::ExtensionId(std::string_view sourcePath) {
-    const std::string ext = ToUpperAscii(ExtensionOf(sourcePath));
+    const std::string ext = ToUpperAscii(SplitExt(sourcePath));
     for (std::size_t i = 0; i < extensions_.size(); ++i)
         if (extensions_[i] == ext) return static_cast<std::uint16_t>(i);
     extensions_.push_back(ext);
