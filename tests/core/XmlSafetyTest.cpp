@@ -155,23 +155,38 @@ TEST(XmlNode, BuildsRemovesAndSelectsElements) {
 // Text the encoding cannot hold becomes a character reference; a name cannot, so the save
 // fails and the file stays as it was.
 TEST(UpdateXmlFile, NameTheEncodingCannotHoldFailsTheSave) {
-    test::TempFolder dir;
-    const std::string path = dir / "latin1.xml";
-    const std::string file = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\xE9</r>\n";
-    test::WriteFile(path, file);
-    RecordingHandler text(path);
-    text.onEnd = [](XmlNode n) { return n.AppendChild(n.CreateTextNode("地")).IsText(); };
-    ASSERT_TRUE(UpdateXmlFile(path, text));
-    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\xE9&#22320;</r>\n",
-              test::ReadFile(path));
+    const struct {
+        const char* encoding;
+        const char* text;     // a character of the encoding, in its bytes
+        const char* foreign;  // a character it cannot hold, in UTF-8
+        const char* reference;
+    } cases[] = {
+        {"ISO-8859-1", "\xE9", "地", "&#22320;"},
+        {"Shift_JIS", "\x87\x40", "\xC3\xA9", "&#233;"},  // ① and é
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        test::TempFolder dir;
+        const std::string path = dir / "file.xml";
+        const std::string head =
+            std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?>\n<r>" + c.text;
+        const std::string file = head + "</r>\n";
+        test::WriteFile(path, file);
+        RecordingHandler text(path);
+        text.onEnd = [&](XmlNode n) { return n.AppendChild(n.CreateTextNode(c.foreign)).IsText(); };
+        ASSERT_TRUE(UpdateXmlFile(path, text));
+        EXPECT_EQ(head + c.reference + "</r>\n", test::ReadFile(path));
 
-    test::WriteFile(path, file);
-    RecordingHandler name(path);
-    name.onEnd = [](XmlNode n) { return n.AppendChild(n.CreateElement("地籍")).IsElement(); };
-    XmlResult result;
-    EXPECT_FALSE(UpdateXmlFile(path, name, &result));
-    EXPECT_EQ(XmlStatus::SerializeFailed, result.status);
-    EXPECT_EQ(file, test::ReadFile(path));
+        test::WriteFile(path, file);
+        RecordingHandler name(path);
+        name.onEnd = [&](XmlNode n) {
+            return n.AppendChild(n.CreateElement(std::string("x") + c.foreign)).IsElement();
+        };
+        XmlResult result;
+        EXPECT_FALSE(UpdateXmlFile(path, name, &result));
+        EXPECT_EQ(XmlStatus::SerializeFailed, result.status);
+        EXPECT_EQ(file, test::ReadFile(path));
+    }
 }
 
 TEST(XmlDocument, BlankTextBetweenMarkupIsDroppedOtherTextKept) {

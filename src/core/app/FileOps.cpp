@@ -75,6 +75,11 @@ void CFileOps::NoteUnknown() {
     if (cache_) cache_->Clear();
 }
 
+bool CFileOps::IsExistingFile(const std::string& path) {
+    if (cache_ && !cache_->MayExist(path)) return false;
+    return IsFile(fs_, ResolveName(path));
+}
+
 bool CFileOps::AskRetry(const std::string& text) {
     return prompt_.Ask(text, MsgIcon::Warning, MsgButtons::RetryCancel) == MsgAnswer::Retry;
 }
@@ -114,8 +119,9 @@ bool CFileOps::IsFolderWritable(const std::string& folder) {
 
 bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPath) {
     for (;;) {
-        const std::string found = ResolveName(path);
-        if (IsFile(fs_, found)) {
+        // The exact name first: one stat when the file is where the medium says.
+        std::string found = path;
+        if (IsFile(fs_, found) || ((found = ResolveName(path)) != path && IsFile(fs_, found))) {
             if (actualPath) *actualPath = found;
             return true;
         }

@@ -38,6 +38,10 @@ public:
     // `path` with its file name resolved as on the media's file system (ResolveFileName).
     std::string ResolveName(const std::string& path);
 
+    // True when a file (not a folder) is at `path`, its name in any letter case. With a name
+    // cache, a name its listing lacks costs no system call.
+    bool IsExistingFile(const std::string& path);
+
     // True when a test file can be created exclusively in `folder`, written ("1"), synced,
     // closed and removed again. False when `folder` is missing or not a folder, or any of
     // those steps fails. The test file never stays behind unless its removal fails.

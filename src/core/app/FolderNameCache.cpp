@@ -8,22 +8,29 @@ bool CFolderNameCache::Keep(const std::string& folder, CFolderIndex&& index) {
     FileStat st;
     if (index.error() || fs_.Stat(folder.empty() ? std::string(".") : folder, st) != 0)
         return false;
-    folders_.try_emplace(folder, Folder{st.device, st.inode, std::move(index)});
+    if (folders_.try_emplace(folder, Folder{st.device, st.inode, std::move(index)}).second)
+        spellings_[{st.device, st.inode}].push_back(folder);
     return true;
 }
 
 std::string CFolderNameCache::ResolveFileName(const std::string& path) {
-    FileStat st;
-    if (fs_.Lstat(path, st) == 0) return path;
     const std::string name = SplitFileName(path);
     if (name.empty()) return path;
     const std::string folder = SplitFolder(path);
     if (const auto it = folders_.find(folder); it != folders_.end())
         return it->second.index.Resolve(name);
+    FileStat st;
+    if (fs_.Lstat(path, st) == 0) return path;
     CFolderIndex index(fs_, folder);
     std::string resolved = index.Resolve(name);
     Keep(folder, std::move(index));
     return resolved;
+}
+
+bool CFolderNameCache::MayExist(const std::string& path) const {
+    const std::string name = SplitFileName(path);
+    const auto it = folders_.find(SplitFolder(path));
+    return name.empty() || it == folders_.end() || !it->second.index.Find(name).empty();
 }
 
 const CFolderIndex* CFolderNameCache::Index(const std::string& folder) {
@@ -54,8 +61,9 @@ void CFolderNameCache::Apply(const std::string& path, Change change) {
         device = st.device;
         inode = st.inode;
     }
-    for (auto& [spelling, cached] : folders_)
-        if (cached.device == device && cached.inode == inode) change(cached.index, name);
+    const auto same = spellings_.find({device, inode});
+    if (same == spellings_.end()) return;
+    for (const std::string& spelling : same->second) change(folders_.at(spelling).index, name);
 }
 
 void CFolderNameCache::Created(const std::string& path) {

@@ -2,14 +2,18 @@
 // changes those operations make. Resolving a name that is absent in its exact form (the new
 // name of a rename, say) then needs no fresh listing of a folder of thousands of files.
 //
-// An exact name is always looked up on the disk; the cache only answers which entries differ
-// from it in ASCII letter case. Changes made by others while a run uses the cache are not seen,
-// just as with a listing taken at the start of the run.
+// Names in a folder that is cached are answered from its listing without a system call; a name
+// in a folder not yet cached costs one lstat when it exists exactly as spelled, else a listing.
+// Changes made by others while a run uses the cache are not seen, just as with a listing taken
+// at the start of the run; a rename never replaces, so such a stale answer fails safely.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "app/FileSystem.h"
 #include "app/MediaPath.h"
@@ -22,6 +26,9 @@ public:
 
     // The same answer as ResolveFileName(fs, path).
     std::string ResolveFileName(const std::string& path);
+    // False only when the folder of `path` is cached and its listing holds no entry that the
+    // file name of `path` names in any letter case.
+    bool MayExist(const std::string& path) const;
     // The listing of `folder` (ending in "/"), or null when it cannot be listed.
     const CFolderIndex* Index(const std::string& folder);
 
@@ -30,7 +37,10 @@ public:
     void Created(const std::string& path);
     void Removed(const std::string& path);
     // Forgets every listing, after a change whose outcome is unknown.
-    void Clear() { folders_.clear(); }
+    void Clear() {
+        folders_.clear();
+        spellings_.clear();
+    }
 
 private:
     struct Folder {
@@ -46,6 +56,8 @@ private:
 
     IFileSystem& fs_;
     std::unordered_map<std::string, Folder> folders_;  // by the folder path as spelled
+    // The spellings in folders_ of each folder, by its device and inode.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::string>> spellings_;
 };
 
 }  // namespace orvo

@@ -90,6 +90,7 @@ private:
                     NormalizeFolderPath(ResolveMediaPath(fs_, media, area->recordFolderPath));
                 // A record folder reached through a link lies elsewhere: never written.
                 if (LeadsThroughLink(fs_, media, it->second)) return false;
+                names_.Index(it->second);  // one listing answers every name asked in it
             }
             Slot& slot = slots_[static_cast<std::size_t>(row)];
             slot.hasArea = true;
@@ -194,10 +195,7 @@ private:
     bool IsPlaced(const std::string& path) const { return placed_.count(PathKey(path)) != 0; }
 
     // A file (not a folder) at `path`, its name in any letter case.
-    bool IsFile(const std::string& path) const {
-        FileStat st;
-        return fs_.Stat(ops_.ResolveName(path), st) == 0 && st.type == FileType::File;
-    }
+    bool IsFile(const std::string& path) const { return ops_.IsExistingFile(path); }
 
     CMediaSession& session_;
     CFileOps& ops_;

@@ -240,6 +240,14 @@ void AppendDiagnostics(XmlResult& result, std::string text) {
         result.diagnostics += text;
 }
 
+// Whether the serialized bytes may hold a character reference written for a character the
+// encoding cannot hold. Only known for Shift_JIS, an ASCII-compatible encoding where "&#"
+// is those two bytes and never the trail byte of a double-byte character followed by '#'.
+bool MayHoldCharacterReference(const char* encoding, std::string_view bytes) {
+    if (!IsShiftJisName(encoding)) return true;
+    return bytes.find("&#") != std::string_view::npos;
+}
+
 }  // namespace
 
 const char* ToString(XmlStatus status) {
@@ -436,7 +444,7 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
     }
     AppendDiagnostics(result, capture.Take());
     if (ok && encoding && !StartsWithIgnoreAsciiCase(encoding, "UTF") &&
-        !StartsWithIgnoreAsciiCase(encoding, "UCS")) {
+        !StartsWithIgnoreAsciiCase(encoding, "UCS") && MayHoldCharacterReference(encoding, out)) {
         // A name (element, attribute, instruction target) that the encoding cannot hold comes
         // out as a character reference, which breaks the markup. Such bytes are never saved.
         XmlResult check;

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "app/AsciiCase.h"
+
 namespace orvo {
 namespace {
 
@@ -35,6 +37,13 @@ std::once_flag g_once;
 
 void EnsureXmlLibraryReady() {
     std::call_once(g_once, Prepare);
+}
+
+bool IsShiftJisName(std::string_view name) {
+    if (EqualsIgnoreAsciiCase(name, "CP932")) return true;
+    for (const char* known : kShiftJisNames)
+        if (EqualsIgnoreAsciiCase(name, known)) return true;
+    return false;
 }
 
 bool ShiftJisReadsAsCp932() {
