@@ -101,6 +101,25 @@ TEST_F(FolderNameCacheTest, FileOperationsListEachFolderOnce) {
     ops.SetNameCache(nullptr);
 }
 
+// Once its folder is listed, a serial shift costs the rename alone, and a free name is known
+// free without asking the disk.
+TEST_F(FolderNameCacheTest, APrimedFolderAnswersNamesWithoutSystemCalls) {
+    test::ScriptedPrompt prompt;
+    CFileOps ops(fs, prompt);
+    CFolderNameCache cache(fs);
+    ops.SetNameCache(&cache);
+    const std::string folder = dir / "F1PROC_1/";
+    ASSERT_NE(nullptr, cache.Index(folder));
+    const long before = fs.calls();
+    EXPECT_FALSE(ops.IsExistingFile(folder + "TF1H1003.PDF"));
+    EXPECT_TRUE(ops.RenameFileWithRetry(folder + "TF1H1002.PDF", folder + "TF1H1003.PDF"));
+    EXPECT_EQ(1, fs.calls() - before);
+    EXPECT_EQ(1, fs.CallsOf(FsOp::RenameNoReplace));
+    EXPECT_TRUE(ops.IsExistingFile(folder + "tf1h1003.pdf"));
+    EXPECT_FALSE(ops.IsExistingFile(folder + "TF1H1002.PDF"));
+    ops.SetNameCache(nullptr);
+}
+
 TEST_F(FolderNameCacheTest, AFailedListingIsNotKept) {
     CFolderNameCache cache(fs);
     fs.Fail(FsOp::ListFolder, EACCES);
