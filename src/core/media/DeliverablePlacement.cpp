@@ -22,18 +22,23 @@ constexpr const char* kAborted =
 
 // Paths of the medium are equal when they name the same entry ignoring ASCII case.
 std::string PathKey(std::string_view path) {
-    return ToLowerAscii(LexicallyNormal(path));
+    std::string key = LexicallyNormal(path);
+    for (char& c : key) c = ToLowerAscii(c);
+    return key;
 }
 
-bool SamePath(std::string_view a, std::string_view b) {
-    return PathKey(a) == PathKey(b);
-}
+// The record folder of one area.
+struct AreaFolder {
+    std::string path;                      // as it exists on disk, ending in "/"
+    std::string key;                       // PathKey(path)
+    bool checked = false, inside = false;  // whether its files lie inside the medium
+};
 
 // Where one entry belongs on the medium.
 struct Slot {
-    bool hasArea = false;     // the entry's area is in the area list
-    std::string folder;       // the area's record folder as it exists on disk, ending in "/"
-    std::string destination;  // folder + registered name; empty for an entry not placed
+    const AreaFolder* folder = nullptr;  // null: the entry's area is not in the area list
+    std::string destination;             // folder + registered name; empty for an entry not placed
+    std::string destinationKey;
 };
 
 // One run over the deliverable list. Invariant: before a file is overwritten, moved or deleted,
@@ -55,12 +60,12 @@ public:
         if (!Prepare()) return false;
         for (int row = 0; row < session_.GetDeliverableCount(); ++row) {
             const Slot& slot = slots_[static_cast<std::size_t>(row)];
-            if (!slot.hasArea) continue;
+            if (!slot.folder) continue;
             const SEIKAITEM& item = session_.GetDeliverable(row);
             if (!slot.destination.empty()) {
-                if (!Place(row, slot.destination)) return false;
+                if (!Place(row, slot)) return false;
             } else if (!item.toRegister) {
-                if (!Remove(row, slot.folder)) return false;
+                if (!Remove(row, *slot.folder)) return false;
             }
             // A marked entry without a name is left alone: its file is never deleted.
         }
@@ -74,7 +79,6 @@ private:
     // would be placed at one path; nothing has been touched then.
     bool Prepare() {
         const std::string media = NormalizeFolderPath(session_.folderPath());
-        std::unordered_map<int, std::string> folders;
         std::unordered_set<std::string> destinations;
         const int count = session_.GetDeliverableCount();
         slots_.assign(static_cast<std::size_t>(count), Slot{});
@@ -84,77 +88,86 @@ private:
             if (!area) continue;
             if (media.empty() || !IsSafeRelativePath(area->recordFolderPath)) return false;
 
-            auto [it, added] = folders.try_emplace(item.areaNo);
+            auto [it, added] = folders_.try_emplace(item.areaNo);
+            AreaFolder& folder = it->second;
             if (added) {
-                it->second =
+                folder.path =
                     NormalizeFolderPath(ResolveMediaPath(fs_, media, area->recordFolderPath));
+                folder.key = PathKey(folder.path);
                 // A record folder reached through a link lies elsewhere: never written.
-                if (LeadsThroughLink(fs_, media, it->second)) return false;
-                names_.Index(it->second);  // one listing answers every name asked in it
+                if (LeadsThroughLink(fs_, media, folder.path)) return false;
+                names_.Index(folder.path);  // one listing answers every name asked in it
             }
             Slot& slot = slots_[static_cast<std::size_t>(row)];
-            slot.hasArea = true;
-            slot.folder = it->second;
+            slot.folder = &folder;
             if (!item.toRegister) continue;
 
             sourceRows_[PathKey(item.sourcePath)].insert(row);
             if (item.registeredName.empty()) continue;
             if (!IsSafeFileName(item.registeredName)) return false;
-            slot.destination = slot.folder + item.registeredName;
-            if (!IsInsideFolder(slot.destination, media)) return false;
-            if (!destinations.insert(PathKey(slot.destination)).second) return false;
+            slot.destination = folder.path + item.registeredName;
+            // A file name adds no "." or "..": the folder decides for all its files.
+            if (!folder.checked) {
+                folder.inside = IsInsideFolder(slot.destination, media);
+                folder.checked = true;
+            }
+            if (!folder.inside) return false;
+            slot.destinationKey = PathKey(slot.destination);
+            if (!destinations.insert(slot.destinationKey).second) return false;
         }
         return true;
     }
 
     // Brings the file of a marked entry to its destination.
-    bool Place(int row, const std::string& destination) {
+    bool Place(int row, const Slot& slot) {
+        const std::string& destination = slot.destination;
         const std::string source = session_.GetDeliverable(row).sourcePath;
-        if (SamePath(source, destination)) return MarkPlaced(destination);
+        const std::string sourceKey = PathKey(source);
+        if (sourceKey == slot.destinationKey) return MarkPlaced(slot.destinationKey);
 
-        if (!SamePath(SplitFolder(source), SplitFolder(destination))) {
+        if (PathKey(SplitFolder(source)) != slot.folder->key) {
             // From another folder: copy, overwriting what is there; the source stays.
             if (!SaveForLaterEntries(row, destination)) return false;
             if (!ops_.CopyFileWithRetry(source, destination)) return false;
-            return MarkPlaced(destination);
+            return MarkPlaced(slot.destinationKey);
         }
 
         // A file placed for an earlier entry must stay where it is: copy it instead of
         // moving it.
-        const bool keepSource = IsPlaced(source);
+        const bool keepSource = placed_.count(sourceKey) != 0;
         if (!IsFile(destination)) {
             if (keepSource) {
                 if (!ops_.CopyFileWithRetry(source, destination)) return false;
             } else {
                 if (!ops_.RenameFileWithRetry(source, destination)) return false;
-                RedirectLaterEntries(row, source, destination);
+                RedirectLaterEntries(row, sourceKey, destination);
             }
-            return MarkPlaced(destination);
+            return MarkPlaced(slot.destinationKey);
         }
 
         // Another file holds the name: keep it for any later entry, then take its place.
         if (!SaveForLaterEntries(row, destination)) return false;
         if (!ops_.CopyFileWithRetry(source, destination)) return false;
         if (!keepSource) {
-            RedirectLaterEntries(row, source, destination);
+            RedirectLaterEntries(row, sourceKey, destination);
             if (!ops_.DeleteFileWithRetry(source)) return false;
         }
-        return MarkPlaced(destination);
+        return MarkPlaced(slot.destinationKey);
     }
 
     // Deletes the file of an unmarked entry when it lies in its area's record folder, unless
     // an earlier entry has been placed at that very path.
-    bool Remove(int row, const std::string& recordFolder) {
+    bool Remove(int row, const AreaFolder& recordFolder) {
         const std::string source = session_.GetDeliverable(row).sourcePath;
-        if (!SamePath(SplitFolder(source), recordFolder)) return true;
-        if (IsPlaced(source)) return true;
+        if (PathKey(SplitFolder(source)) != recordFolder.key) return true;
+        if (placed_.count(PathKey(source)) != 0) return true;
         if (!SaveForLaterEntries(row, source)) return false;
         return ops_.DeleteFileWithRetry(source);
     }
 
-    // Later marked rows whose source is `path`, in row order.
-    std::vector<int> LaterReaders(int row, const std::string& path) const {
-        const auto it = sourceRows_.find(PathKey(path));
+    // Later marked rows whose source has the key `key`, in row order.
+    std::vector<int> LaterReaders(int row, const std::string& key) const {
+        const auto it = sourceRows_.find(key);
         if (it == sourceRows_.end()) return {};
         return {it->second.upper_bound(row), it->second.end()};
     }
@@ -163,7 +176,7 @@ private:
     // later marked entry that reads it at the copy. False when no work file name is free or
     // the copy was cancelled.
     bool SaveForLaterEntries(int row, const std::string& path) {
-        const std::vector<int> readers = LaterReaders(row, path);
+        const std::vector<int> readers = LaterReaders(row, PathKey(path));
         if (readers.empty() || !IsFile(path)) return true;
         const std::string copy = ops_.MakeWorkFileName(path);
         if (copy.empty()) return false;
@@ -172,9 +185,10 @@ private:
         return true;
     }
 
-    // After the file at `from` has moved to `to`: later marked entries read it at `to`.
-    void RedirectLaterEntries(int row, const std::string& from, const std::string& to) {
-        for (int reader : LaterReaders(row, from)) Repoint(reader, to);
+    // After the file with the key `fromKey` has moved to `to`: later marked entries read it
+    // at `to`.
+    void RedirectLaterEntries(int row, const std::string& fromKey, const std::string& to) {
+        for (int reader : LaterReaders(row, fromKey)) Repoint(reader, to);
     }
 
     void Repoint(int row, const std::string& path) {
@@ -188,11 +202,10 @@ private:
         sourceRows_[PathKey(path)].insert(row);
     }
 
-    bool MarkPlaced(const std::string& destination) {
-        placed_.insert(PathKey(destination));
+    bool MarkPlaced(const std::string& destinationKey) {
+        placed_.insert(destinationKey);
         return true;
     }
-    bool IsPlaced(const std::string& path) const { return placed_.count(PathKey(path)) != 0; }
 
     // A file (not a folder) at `path`, its name in any letter case.
     bool IsFile(const std::string& path) const { return ops_.IsExistingFile(path); }
@@ -201,6 +214,7 @@ private:
     CFileOps& ops_;
     IFileSystem& fs_;
     CFolderNameCache names_;
+    std::unordered_map<int, AreaFolder> folders_;  // by area number; nodes stay put
     std::vector<Slot> slots_;
     // Marked rows by the key of their current source path.
     std::unordered_map<std::string, std::set<int>> sourceRows_;

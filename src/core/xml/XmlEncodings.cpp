@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/AsciiCase.h"
+#include "xml/Cp932Codec.h"
 
 namespace orvo {
 namespace {
@@ -21,6 +22,8 @@ bool g_cp932 = false;
 
 void Prepare() {
     xmlInitParser();
+    // The table converter serves CP932 where iconv offers it, with the same mapping.
+    RegisterCp932Codec();
     // Only alias when the converter knows CP932; otherwise Shift_JIS keeps its own meaning.
     xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler("CP932");
     if (!handler) return;
