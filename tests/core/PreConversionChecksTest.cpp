@@ -90,6 +90,20 @@ TEST_F(PreConversionChecksTest, CancelledMissingFileStopsBeforeTheNextOneAndTheQ
     EXPECT_EQ(MsgButtons::Ok, prompt.shown()[1].buttons);
 }
 
+// The record folder is listed once for all its files; a file restored while the message is up
+// is found on Retry although the listing was taken before.
+TEST_F(PreConversionChecksTest, OneListingServesTheFolderAndRetryLooksAgain) {
+    for (int i = 1; i <= 50; ++i) AddMediaFile("TF1H" + std::to_string(1000 + i) + ".PDF", true);
+    const std::string late = media + "SURVEY/TISEKI/WORK/F1PROC_1/TF1H1099.PDF";
+    Add(late, true);
+    prompt.Then(MsgAnswer::Retry);
+    prompt.whileShown = [&](const std::string&) { test::WriteFile(late, "restored"); };
+
+    EXPECT_TRUE(CheckBeforeConversion(session));
+    EXPECT_EQ(std::vector<std::string>{NotFound(late)}, prompt.texts());
+    EXPECT_LT(fs.CallsOf(FsOp::Stat), 10);
+}
+
 TEST_F(PreConversionChecksTest, MarkedFilesFoundInAnyLetterCasePass) {
     AddMediaFile("TF1H1001.PDF", true);
     Add(media + "SURVEY/TISEKI/WORK/F1PROC_1/tf1h1001.pdf", true);

@@ -1,6 +1,8 @@
 // Reading SURV_TSK.XML into the deliverable list, on real files of a temporary medium.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "FaultyFileSystem.h"
 #include "SurvTskTestFile.h"
 #include "app/AsciiCase.h"
@@ -9,6 +11,8 @@
 
 namespace orvo {
 namespace {
+
+namespace sfs = std::filesystem;
 
 using test::TskDocument;
 using test::TskFile;
@@ -138,6 +142,29 @@ TEST(SurvTskFileReader, ListsEachRecordFolderOnceHoweverManyFilesItHolds) {
     EXPECT_TRUE(Read(m));
     EXPECT_EQ(kFiles, m.session.GetDeliverableCount());
     EXPECT_LE(fs.CallsOf(test::FsOp::ListFolder), 4);
+    // The listing tells regular files apart: none of them needs a stat of its own.
+    EXPECT_LE(fs.CallsOf(test::FsOp::Stat), 4);
+}
+
+// What the listing shows as a link or a folder is judged by what it is on disk.
+TEST(SurvTskFileReader, LinksCountByWhatTheyLeadToFoldersNever) {
+    TskMedium m;
+    const std::string folder = "SURVEY/TISEKI/WORK/F1PROC_1/";
+    m.Touch(folder + "FILE.JPG");
+    m.Touch(folder + "TARGET.BIN");
+    test::MakeFolders(m.root() + folder + "FOLDER.JPG");
+    sfs::create_symlink("TARGET.BIN", m.root() + folder + "LINK.JPG");
+    sfs::create_symlink("MISSING.BIN", m.root() + folder + "DANGLING.JPG");
+    sfs::create_symlink("FOLDER.JPG", m.root() + folder + "TOFOLDER.JPG");
+    TskRecord record{.sub = "F1PROC_1"};
+    for (const char* name : {"FILE.JPG", "FOLDER.JPG", "LINK.JPG", "DANGLING.JPG", "TOFOLDER.JPG"})
+        record.files.push_back({name, ""});
+    m.WriteTsk(TskDocument(test::RecordXml(record)));
+    EXPECT_TRUE(Read(m));
+    std::vector<std::string> added;
+    for (const SEIKAITEM& item : m.session.deliverables().items())
+        added.push_back(item.registeredName);
+    EXPECT_EQ((std::vector<std::string>{"FILE.JPG", "LINK.JPG"}), added);
 }
 
 }  // namespace

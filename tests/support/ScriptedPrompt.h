@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     }
 
     MsgAnswer Ask(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+
+    // Runs while a message is up, before it is answered: what the user does meanwhile.
+    std::function<void(const std::string& text)> whileShown;
 
     const std::vector<ShownMessage>& shown() const { return shown_; }
     std::vector<std::string> texts() const;

@@ -119,12 +119,15 @@ bool CFileOps::IsFolderWritable(const std::string& folder) {
 
 bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPath) {
     for (;;) {
-        // The exact name first: one stat when the file is where the medium says.
+        // A regular file in the cached listing needs no stat; else the exact name first: one
+        // stat when the file is where the medium says.
         std::string found = path;
-        if (IsFile(fs_, found) || ((found = ResolveName(path)) != path && IsFile(fs_, found))) {
+        if ((cache_ && cache_->IsListedFile(path)) || IsFile(fs_, found) ||
+            ((found = ResolveName(path)) != path && IsFile(fs_, found))) {
             if (actualPath) *actualPath = found;
             return true;
         }
+        NoteUnknown();  // the folder may change before the answer
         if (!AskRetry(Format(kNotFound, {path}))) return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "app/FolderNameCache.h"
 
+#include "app/FileOps.h"
 #include "app/PathOps.h"
 
 namespace orvo {
@@ -31,6 +32,13 @@ bool CFolderNameCache::MayExist(const std::string& path) const {
     const std::string name = SplitFileName(path);
     const auto it = folders_.find(SplitFolder(path));
     return name.empty() || it == folders_.end() || !it->second.index.Find(name).empty();
+}
+
+bool CFolderNameCache::IsListedFile(const std::string& path) {
+    const std::string name = SplitFileName(path);
+    if (name.empty()) return false;
+    const CFolderIndex* index = Index(SplitFolder(path));
+    return index && index->TypeOf(name) == FileType::File;
 }
 
 const CFolderIndex* CFolderNameCache::Index(const std::string& folder) {
@@ -72,6 +80,14 @@ void CFolderNameCache::Created(const std::string& path) {
 
 void CFolderNameCache::Removed(const std::string& path) {
     Apply(path, [](CFolderIndex& index, const std::string& name) { index.Remove(name); });
+}
+
+CNameCacheScope::CNameCacheScope(CFileOps& ops) : ops_(ops), cache_(ops.fs()) {
+    ops_.SetNameCache(&cache_);
+}
+
+CNameCacheScope::~CNameCacheScope() {
+    ops_.SetNameCache(nullptr);
 }
 
 }  // namespace orvo

@@ -20,6 +20,8 @@
 
 namespace orvo {
 
+class CFileOps;
+
 class CFolderNameCache {
 public:
     explicit CFolderNameCache(IFileSystem& fs) : fs_(fs) {}
@@ -29,6 +31,10 @@ public:
     // False only when the folder of `path` is cached and its listing holds no entry that the
     // file name of `path` names in any letter case.
     bool MayExist(const std::string& path) const;
+    // True when the listing of the folder of `path` (taken now if not cached) shows a regular
+    // file under exactly that name. False says nothing: a link, a case variant, an entry
+    // created since or a folder that cannot be listed all need a look at the disk.
+    bool IsListedFile(const std::string& path);
     // The listing of `folder` (ending in "/"), or null when it cannot be listed.
     const CFolderIndex* Index(const std::string& folder);
 
@@ -58,6 +64,21 @@ private:
     std::unordered_map<std::string, Folder> folders_;  // by the folder path as spelled
     // The spellings in folders_ of each folder, by its device and inode.
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::string>> spellings_;
+};
+
+// Gives `ops` a fresh name cache for the lifetime of this object, for one run of operations.
+class CNameCacheScope {
+public:
+    explicit CNameCacheScope(CFileOps& ops);
+    ~CNameCacheScope();
+    CNameCacheScope(const CNameCacheScope&) = delete;
+    CNameCacheScope& operator=(const CNameCacheScope&) = delete;
+
+    CFolderNameCache& cache() { return cache_; }
+
+private:
+    CFileOps& ops_;
+    CFolderNameCache cache_;
 };
 
 }  // namespace orvo

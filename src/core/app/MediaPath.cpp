@@ -14,11 +14,16 @@ CFolderIndex::CFolderIndex(IFileSystem& fs, std::string_view folder)
     if (error_) return;
     names_.reserve(entries.size());
     byFolded_.reserve(entries.size());
-    for (const auto& entry : entries) Add(entry.name);
+    for (const auto& entry : entries) Add(entry.name, entry.type);
 }
 
-void CFolderIndex::Add(const std::string& name) {
-    if (!names_.insert(name).second) return;
+FileType CFolderIndex::TypeOf(const std::string& name) const {
+    const auto it = names_.find(name);
+    return it == names_.end() ? FileType::None : it->second;
+}
+
+void CFolderIndex::Add(const std::string& name, FileType type) {
+    if (!names_.try_emplace(name, type).second) return;
     Folded& folded = byFolded_[ToLowerAscii(name)];
     if (folded.count++ == 0 || name < folded.smallest) folded.smallest = name;
 }
@@ -35,7 +40,7 @@ void CFolderIndex::Remove(const std::string& name) {
     if (it->second.smallest != name) return;
     // Another entry differs from it only in letter case (rare): find the new smallest.
     std::string smallest;
-    for (const std::string& other : names_)
+    for (const auto& [other, type] : names_)
         if (ToLowerAscii(other) == key && (smallest.empty() || other < smallest)) smallest = other;
     it->second.smallest = std::move(smallest);
 }

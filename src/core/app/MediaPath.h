@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "app/FileSystem.h"
 
@@ -31,8 +30,12 @@ public:
     // folder() + Find(name), or folder() + name when nothing matches.
     std::string Resolve(std::string_view name) const;
 
+    // The type the listing gave the entry named exactly `name` (as lstat sees it: a link is
+    // Link); None when there is no such entry or it was added without a type.
+    FileType TypeOf(const std::string& name) const;
+
     // Records an entry created or removed since the listing.
-    void Add(const std::string& name);
+    void Add(const std::string& name, FileType type = FileType::None);
     void Remove(const std::string& name);
 
 private:
@@ -43,7 +46,7 @@ private:
 
     std::string folder_;
     int error_ = 0;
-    std::unordered_set<std::string> names_;
+    std::unordered_map<std::string, FileType> names_;
     std::unordered_map<std::string, Folded> byFolded_;  // keyed by the lower-cased name
 };
 

@@ -49,10 +49,11 @@ public:
     // The file operations resolve names through one cache of the folders' listings for the
     // whole run: each rename to a free serial would otherwise list its folder again.
     explicit CPlacement(CMediaSession& session)
-        : session_(session), ops_(session.fileOps()), fs_(session.fs()), names_(fs_) {
-        ops_.SetNameCache(&names_);
-    }
-    ~CPlacement() { ops_.SetNameCache(nullptr); }
+        : session_(session),
+          ops_(session.fileOps()),
+          fs_(session.fs()),
+          scope_(ops_),
+          names_(scope_.cache()) {}
     CPlacement(const CPlacement&) = delete;
     CPlacement& operator=(const CPlacement&) = delete;
 
@@ -213,7 +214,8 @@ private:
     CMediaSession& session_;
     CFileOps& ops_;
     IFileSystem& fs_;
-    CFolderNameCache names_;
+    CNameCacheScope scope_;
+    CFolderNameCache& names_;
     std::unordered_map<int, AreaFolder> folders_;  // by area number; nodes stay put
     std::vector<Slot> slots_;
     // Marked rows by the key of their current source path.

@@ -1,5 +1,6 @@
 #include "media/PreConversionChecks.h"
 
+#include "app/FolderNameCache.h"
 #include "app/MediaSession.h"
 #include "app/PathOps.h"
 #include "app/Prompt.h"
@@ -28,11 +29,14 @@ bool CheckBeforeConversion(CMediaSession& session) {
     }
 
     const int count = session.GetDeliverableCount();
-    for (int row = 0; row < count; ++row) {
-        const SEIKAITEM& item = session.GetDeliverable(row);
-        if (item.toRegister && !ops.ConfirmFileExists(item.sourcePath)) {
-            prompt.Show(kCancelled, MsgIcon::Information);
-            return false;
+    {
+        CNameCacheScope names(ops);  // one listing per record folder instead of a stat per file
+        for (int row = 0; row < count; ++row) {
+            const SEIKAITEM& item = session.GetDeliverable(row);
+            if (item.toRegister && !ops.ConfirmFileExists(item.sourcePath)) {
+                prompt.Show(kCancelled, MsgIcon::Information);
+                return false;
+            }
         }
     }
 

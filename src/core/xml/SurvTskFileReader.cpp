@@ -72,9 +72,12 @@ void CSurvTskFileReader::EndRecord() {
             const std::string name = index.Find(file.fileName);
             if (name.empty()) continue;
             const std::string filePath = index.folder() + name;
+            // A regular file in the listing needs no stat. Links are followed, as the
+            // medium's own file system would; folders are not files.
             FileStat st;
-            // Follows links, as the medium's own file system would; folders are not files.
-            if (owner->fs().Stat(filePath, st) != 0 || st.type != FileType::File) continue;
+            if (index.TypeOf(name) != FileType::File &&
+                (owner->fs().Stat(filePath, st) != 0 || st.type != FileType::File))
+                continue;
             owner->AddDeliverable(filePath, areaNo, file.fileName, file.subtitle);
         }
     }
