@@ -189,6 +189,22 @@ TEST(UpdateXmlFile, NameTheEncodingCannotHoldFailsTheSave) {
     }
 }
 
+// libxml2 writes UTF-7 markup, the declaration included, in base64 shifts that no parser
+// reads back: such a file is read but never saved over.
+TEST(UpdateXmlFile, FileThatWouldNotParseBackIsNotSaved) {
+    test::TempFolder dir;
+    const std::string path = dir / "utf7.xml";
+    const std::string file = "<?xml version=\"1.0\" encoding=\"UTF-7\"?><r><v>a</v></r>";
+    test::WriteFile(path, file);
+    RecordingHandler h(path);
+    h.onBegin = [](XmlNode n) { return !n.NameIs("v") || n.SetText("b"); };
+    XmlResult result;
+    EXPECT_FALSE(UpdateXmlFile(path, h, &result));
+    EXPECT_EQ(XmlStatus::SerializeFailed, result.status);
+    EXPECT_EQ(file, test::ReadFile(path));
+    EXPECT_EQ((std::vector<std::string>{"<r", "<v", ">v", ">r"}), h.calls);  // it was read
+}
+
 TEST(XmlDocument, BlankTextBetweenMarkupIsDroppedOtherTextKept) {
     XmlResult result;
     XmlDocument doc = XmlDocument::Parse(

@@ -240,6 +240,17 @@ void AppendDiagnostics(XmlResult& result, std::string text) {
         result.diagnostics += text;
 }
 
+// UTF-8, UTF-16 and UTF-32 write every character and every piece of markup as itself. Others
+// may not: UTF-7 even writes the declaration in base64, which no parser reads back.
+bool HoldsEveryCharacter(std::string_view encoding) {
+    std::string name;
+    for (const char c : encoding)
+        if (c != '-' && c != '_') name += ToUpperAscii(c);
+    for (const char* full : {"UTF8", "UTF16", "UTF16LE", "UTF16BE", "UTF32", "UTF32LE", "UTF32BE"})
+        if (name == full) return true;
+    return false;
+}
+
 // Whether the serialized bytes may hold a character reference written for a character the
 // encoding cannot hold. Only known for Shift_JIS, an ASCII-compatible encoding where "&#"
 // is those two bytes and never the trail byte of a double-byte character followed by '#'.
@@ -443,8 +454,8 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
         result.status = XmlStatus::SerializeFailed;
     }
     AppendDiagnostics(result, capture.Take());
-    if (ok && encoding && !StartsWithIgnoreAsciiCase(encoding, "UTF") &&
-        !StartsWithIgnoreAsciiCase(encoding, "UCS") && MayHoldCharacterReference(encoding, out)) {
+    if (ok && encoding && !HoldsEveryCharacter(encoding) &&
+        MayHoldCharacterReference(encoding, out)) {
         // A name (element, attribute, instruction target) that the encoding cannot hold comes
         // out as a character reference, which breaks the markup. Such bytes are never saved.
         XmlResult check;
