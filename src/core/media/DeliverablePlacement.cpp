@@ -76,22 +76,25 @@ public:
 private:
     // Derives every slot and indexes the sources of marked entries. False when an area's
     // record folder (also one reached through a symbolic link) or a registered name cannot be
-    // used on the medium, or when two entries
-    // would be placed at one path; nothing has been touched then.
+    // used on the medium, or when two entries would be placed at one path; nothing has been
+    // touched then.
     bool Prepare() {
         const std::string media = NormalizeFolderPath(session_.folderPath());
-        std::unordered_set<std::string> destinations;
         const int count = session_.GetDeliverableCount();
+        std::unordered_set<std::string> destinations;
+        destinations.reserve(static_cast<std::size_t>(count));
+        sourceRows_.reserve(static_cast<std::size_t>(count));
+        placed_.reserve(static_cast<std::size_t>(count));
         slots_.assign(static_cast<std::size_t>(count), Slot{});
         for (int row = 0; row < count; ++row) {
             const SEIKAITEM& item = session_.GetDeliverable(row);
             const CAreaData* area = session_.areas().FindArea(item.areaNo);
             if (!area) continue;
-            if (media.empty() || !IsSafeRelativePath(area->recordFolderPath)) return false;
 
             auto [it, added] = folders_.try_emplace(item.areaNo);
             AreaFolder& folder = it->second;
             if (added) {
+                if (media.empty() || !IsSafeRelativePath(area->recordFolderPath)) return false;
                 folder.path =
                     NormalizeFolderPath(ResolveMediaPath(fs_, media, area->recordFolderPath));
                 folder.key = PathKey(folder.path);
