@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <vector>
+#include <memory>
 
 #include "app/PathOps.h"
 
@@ -30,12 +30,14 @@ int CreateTemporary(IFileSystem& fs, const std::string& to, std::string& temp, i
 }
 
 int CopyData(IFileSystem& fs, int in, int out) {
-    std::vector<char> buffer(256 * 1024);
+    // Left uninitialised: zeroing it would touch every page even for a file of a few bytes.
+    constexpr std::size_t kSize = 256 * 1024;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kSize);
     for (;;) {
         std::size_t got = 0;
-        if (int err = fs.Read(in, buffer.data(), buffer.size(), got)) return err;
+        if (int err = fs.Read(in, buffer.get(), kSize, got)) return err;
         if (got == 0) return 0;
-        if (int err = fs.Write(out, buffer.data(), got)) return err;
+        if (int err = fs.Write(out, buffer.get(), got)) return err;
     }
 }
 
