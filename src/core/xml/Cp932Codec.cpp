@@ -167,6 +167,17 @@ int ReadUtf8(const unsigned char* in, int left, std::uint32_t& cp) {
     return length;
 }
 
+// The tables for converting a chunk, or null with nothing converted and `early` set to the
+// result: 0 for no input, -2 when iconv has no CP932.
+Tables* ChunkTables(const unsigned char* in, int* outlen, int* inlen, int& early) {
+    Tables* tables = in ? &TheTables() : nullptr;
+    if (tables && tables->ready) return tables;
+    *outlen = 0;
+    *inlen = 0;
+    early = in ? -2 : 0;
+    return nullptr;
+}
+
 }  // namespace
 
 bool RegisterCp932Codec() {
@@ -175,17 +186,10 @@ bool RegisterCp932Codec() {
 }
 
 int Cp932ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
-    if (!in) {
-        *outlen = 0;
-        *inlen = 0;
-        return 0;
-    }
-    Tables& t = TheTables();
-    if (!t.ready) {
-        *outlen = 0;
-        *inlen = 0;
-        return -2;
-    }
+    int early = 0;
+    Tables* tables = ChunkTables(in, outlen, inlen, early);
+    if (!tables) return early;
+    Tables& t = *tables;
     const int inEnd = *inlen, outEnd = *outlen;
     int i = 0, o = 0, result = 0;
     while (i < inEnd) {
@@ -219,17 +223,10 @@ int Cp932ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* i
 }
 
 int Utf8ToCp932(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
-    if (!in) {
-        *outlen = 0;
-        *inlen = 0;
-        return 0;
-    }
-    Tables& t = TheTables();
-    if (!t.ready) {
-        *outlen = 0;
-        *inlen = 0;
-        return -2;
-    }
+    int early = 0;
+    Tables* tables = ChunkTables(in, outlen, inlen, early);
+    if (!tables) return early;
+    Tables& t = *tables;
     const int inEnd = *inlen, outEnd = *outlen;
     int i = 0, o = 0, result = 0;
     while (i < inEnd) {
