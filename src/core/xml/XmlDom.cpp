@@ -251,14 +251,6 @@ bool HoldsEveryCharacter(std::string_view encoding) {
     return false;
 }
 
-// Whether the serialized bytes may hold a character reference written for a character the
-// encoding cannot hold. Only known for Shift_JIS, an ASCII-compatible encoding where "&#"
-// is those two bytes and never the trail byte of a double-byte character followed by '#'.
-bool MayHoldCharacterReference(const char* encoding, std::string_view bytes) {
-    if (!IsShiftJisName(encoding)) return true;
-    return bytes.find("&#") != std::string_view::npos;
-}
-
 }  // namespace
 
 const char* ToString(XmlStatus status) {
@@ -454,10 +446,11 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
         result.status = XmlStatus::SerializeFailed;
     }
     AppendDiagnostics(result, capture.Take());
-    if (ok && encoding && !HoldsEveryCharacter(encoding) &&
-        MayHoldCharacterReference(encoding, out)) {
+    if (ok && encoding && !HoldsEveryCharacter(encoding)) {
         // A name (element, attribute, instruction target) that the encoding cannot hold comes
-        // out as a character reference, which breaks the markup. Such bytes are never saved.
+        // out as a character reference, which breaks the markup; and libxml2 itself fails to
+        // read back some well-formed files of such encodings (a long instruction target of
+        // double-byte characters, for one). Bytes that do not parse again are never saved.
         XmlResult check;
         if (!Parse(out, "(saved form)", check)) {
             out.clear();

@@ -5,7 +5,6 @@
 
 #include <mutex>
 
-#include "app/AsciiCase.h"
 #include "xml/Cp932Codec.h"
 
 namespace orvo {
@@ -40,13 +39,6 @@ std::once_flag g_once;
 
 void EnsureXmlLibraryReady() {
     std::call_once(g_once, Prepare);
-}
-
-bool IsShiftJisName(std::string_view name) {
-    if (EqualsIgnoreAsciiCase(name, "CP932")) return true;
-    for (const char* known : kShiftJisNames)
-        if (EqualsIgnoreAsciiCase(name, known)) return true;
-    return false;
 }
 
 bool ShiftJisReadsAsCp932() {

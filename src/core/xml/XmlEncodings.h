@@ -6,8 +6,6 @@
 // byte while their declaration keeps the name it was written with.
 #pragma once
 
-#include <string_view>
-
 namespace orvo {
 
 // Prepares libxml2 for use by this program, once per process and safe to call from any
@@ -17,8 +15,5 @@ void EnsureXmlLibraryReady();
 
 // True when the Shift_JIS spellings resolve to CP932 (the system's converter offers CP932).
 bool ShiftJisReadsAsCp932();
-
-// True when `name` is CP932 or one of the Shift_JIS spellings (any letter case).
-bool IsShiftJisName(std::string_view name);
 
 }  // namespace orvo
