@@ -42,8 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fs.Get(kSurveyPath, now) && now == bytes);
     FUZZ_CHECK(fs.Listing() == listing && fs.openCount() == 0);
     for (const AreaRow& area : Areas(session)) {
-        if (!area.folder.empty())
-            FUZZ_CHECK(IsInsideFolder(JoinPath(kMediumFolder, area.folder), kMediumFolder));
+        if (area.folder.empty()) continue;
+        // The medium folder itself ("." or "./.") is not outside it.
+        const std::string folder = JoinPath(kMediumFolder, area.folder);
+        FUZZ_CHECK(IsInsideFolder(folder, kMediumFolder) ||
+                   NormalizeFolderPath(LexicallyNormal(folder)) == kMediumFolder);
     }
     if (!walked) return 0;
 
