@@ -196,6 +196,27 @@ TEST_F(ConversionTest, ConvertedMediumIsConvertedAgain) {
     }
 }
 
+TEST_F(ConversionTest, SurvTskChangedWhileDeliverablesArePlacedIsUpdatedFromItsNewContent) {
+    // The new SURV_TSK.XML is worked out during the placement; an edit made meanwhile must not
+    // be lost to it.
+    bool edited = false;
+    fs.beforeEach = [&](long, FsOp op, const std::string& path) {
+        if (edited || op == FsOp::ListFolder || path.find(kFolder1) == std::string::npos) return;
+        edited = true;
+        Put("SURVEY/TISEKI/SURV_TSK.XML",
+            test::TskDocument(
+                test::RecordXml({.sub = "F1PROC_1",
+                                 .files = {{"TF1H1001.PDF", "既存"}, {"TF1H1002.PDF", "削除"}}}) +
+                "<!-- edited meanwhile -->"));
+    };
+    ASSERT_TRUE(ConvertMedia(session));
+    ASSERT_TRUE(edited);
+    const std::string tsk = test::FromCp932(Get("SURVEY/TISEKI/SURV_TSK.XML"));
+    EXPECT_NE(std::string::npos, tsk.find("edited meanwhile"));
+    EXPECT_NE(std::string::npos, tsk.find("<地籍調査成果ファイル名>TF1H1002.JPG<"));
+    EXPECT_EQ(std::string::npos, tsk.find("削除"));
+}
+
 TEST_F(ConversionTest, MountainVillageMediumLeavesTisekiAlone) {
     Put("SURVEY/SURVEY.XML", test::ToCp932(SurveyXml("SURVEY01.XSL", "山村201604-01")));
     LoadMedia(session, root);

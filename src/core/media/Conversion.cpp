@@ -14,6 +14,7 @@
 #include "xml/SurvTskFileWriter.h"
 #include "xml/SurveyFileHandlers.h"
 #include "xml/XmlDrivers.h"
+#include "xml/XmlUpdateAhead.h"
 
 namespace orvo {
 namespace {
@@ -109,9 +110,31 @@ bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
 bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
     const std::string folder = NormalizeFolderPath(path);
 
+    // The new SURV_TSK.XML is worked out on a second thread while the deliverable files are
+    // placed: the placement changes only file names and source paths, the writer reads the
+    // registrations (taken here) and the area list. It is written only after the placement
+    // succeeded, and only while the file still holds the bytes it was worked out from.
+    CSurvTskFileWriter aheadWriter(&session, Resolve(session, folder, "SURV_TSK.XML"));
+    CXmlUpdateAhead ahead;
+    if (!LeadsThroughLink(session.fs(), session.folderPath(), folder))
+        ahead.Start(session.fs(), aheadWriter.path, aheadWriter);
+
     if (!PlaceDeliverableFiles(session)) return false;
-    if (LeadsThroughLink(session.fs(), session.folderPath(), folder) ||
-        !WriteSurvTskFile(session, Resolve(session, folder, "SURV_TSK.XML"))) {
+    bool written = false;
+    if (!LeadsThroughLink(session.fs(), session.folderPath(), folder)) {
+        const std::string survTsk = Resolve(session, folder, "SURV_TSK.XML");
+        switch (ahead.Finish(session.fs(), survTsk)) {
+            case CXmlUpdateAhead::Outcome::Written:
+                written = aheadWriter.CheckResult();
+                break;
+            case CXmlUpdateAhead::Outcome::Failed:
+                break;
+            case CXmlUpdateAhead::Outcome::Stale:
+                written = WriteSurvTskFile(session, survTsk);
+                break;
+        }
+    }
+    if (!written) {
         ShowChangeFailed(session, "SURV_TSK.XML");
         return false;
     }

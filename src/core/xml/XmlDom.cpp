@@ -463,17 +463,6 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
     return ok;
 }
 
-bool XmlDocument::Save(IFileSystem& fs, const std::string& path, XmlResult& result) const {
-    std::string bytes;
-    if (!Serialize(bytes, result)) return false;
-    if (const int err = WriteFileAtomically(fs, path, bytes)) {
-        result.status = XmlStatus::WriteFailed;
-        result.error = err;
-        return false;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // XmlNode
 

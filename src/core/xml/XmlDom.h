@@ -140,8 +140,6 @@ public:
     // processing instructions and document type declaration as loaded and no indentation
     // added. A character the encoding cannot hold is written as a character reference.
     bool Serialize(std::string& out, XmlResult& result) const;
-    // Serializes and replaces the file at `path` atomically; on failure the file is untouched.
-    bool Save(IFileSystem& fs, const std::string& path, XmlResult& result) const;
 
 private:
     explicit XmlDocument(std::unique_ptr<XmlDocumentImpl> impl) noexcept;

@@ -20,12 +20,12 @@ bool WalkElement(XmlNode node, CXmlFileHandler& handler) {
 
 namespace {
 
-// Loads, walks and, for an update, saves. Everything that can throw stays inside.
-bool RunDriver(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler, bool save,
-               XmlResult& result) noexcept {
-    result = XmlResult{};
+// Parses `bytes`, walks the document and, for an update, serializes it into `updated`.
+// Everything that can throw stays inside.
+bool WalkBytes(const std::string& bytes, const std::string& path, CXmlFileHandler& handler,
+               std::string* updated, XmlResult& result) noexcept {
     try {
-        XmlDocument doc = XmlDocument::Load(fs, path, result);
+        XmlDocument doc = XmlDocument::Parse(bytes, path, result);
         if (!doc) return false;
 
         bool walked = false;
@@ -40,13 +40,13 @@ bool RunDriver(IFileSystem& fs, const std::string& path, CXmlFileHandler& handle
             result.diagnostics += capture.Take();
         }
         if (!walked) return false;
-        if (!save) return true;
+        if (!updated) return true;
 
         XmlResult saveResult;
-        const bool saved = doc.Save(fs, path, saveResult);
+        const bool serialized = doc.Serialize(*updated, saveResult);
         saveResult.diagnostics.insert(0, result.diagnostics);
         result = std::move(saveResult);
-        return saved;
+        return serialized;
     } catch (...) {
         // Only allocation failures of our own bookkeeping can get here.
         result.status = XmlStatus::OutOfMemory;
@@ -54,7 +54,50 @@ bool RunDriver(IFileSystem& fs, const std::string& path, CXmlFileHandler& handle
     }
 }
 
+// Loads, walks and, for an update, saves.
+bool RunDriver(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler, bool save,
+               XmlResult& result) noexcept {
+    result = XmlResult{};
+    std::string bytes;
+    std::string updated;
+    try {
+        if (const int err = ReadWholeFile(fs, path, bytes)) {
+            result.status = XmlStatus::ReadFailed;
+            result.error = err;
+            return false;
+        }
+    } catch (...) {
+        result.status = XmlStatus::OutOfMemory;
+        return false;
+    }
+    if (!WalkBytes(bytes, path, handler, save ? &updated : nullptr, result)) return false;
+    if (!save) return true;
+    return WriteUpdate(fs, path, updated, result);
+}
+
 }  // namespace
+
+bool WriteUpdate(IFileSystem& fs, const std::string& path, const std::string& updated,
+                 XmlResult& result) noexcept {
+    try {
+        if (const int err = WriteFileAtomically(fs, path, updated)) {
+            result.status = XmlStatus::WriteFailed;
+            result.error = err;
+            return false;
+        }
+    } catch (...) {
+        result.status = XmlStatus::OutOfMemory;
+        return false;
+    }
+    return true;
+}
+
+bool WorkOutXmlUpdate(const std::string& path, const std::string& original,
+                      CXmlFileHandler& handler, std::string& updated, XmlResult& result) noexcept {
+    result = XmlResult{};
+    updated.clear();
+    return WalkBytes(original, path, handler, &updated, result);
+}
 
 bool ReadXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler,
                  XmlResult* result) noexcept {

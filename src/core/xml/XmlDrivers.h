@@ -39,4 +39,16 @@ bool UpdateXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& ha
 bool UpdateXmlFile(const std::string& path, CXmlFileHandler& handler,
                    XmlResult* result = nullptr) noexcept;
 
+// The two halves of UpdateXmlFile, for an update worked out ahead of writing it.
+// WorkOutXmlUpdate parses `original` as the content of `path` (named in diagnostics only),
+// walks it and serializes the document into `updated`: true when the walk returned true and
+// `updated` holds the file's new bytes. It touches no file, so it may run on another thread
+// while the caller goes on with work that touches neither the handler nor what it reads.
+bool WorkOutXmlUpdate(const std::string& path, const std::string& original,
+                      CXmlFileHandler& handler, std::string& updated, XmlResult& result) noexcept;
+// Replaces the file at `path` with `updated` atomically (WriteFileAtomically). On failure
+// `result` says so and the file is untouched; on success `result` is left as it was.
+bool WriteUpdate(IFileSystem& fs, const std::string& path, const std::string& updated,
+                 XmlResult& result) noexcept;
+
 }  // namespace orvo

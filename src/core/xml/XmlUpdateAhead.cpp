@@ -1,0 +1,55 @@
+#include "xml/XmlUpdateAhead.h"
+
+#include "xml/XmlDrivers.h"
+
+namespace orvo {
+
+CXmlUpdateAhead::~CXmlUpdateAhead() {
+    Wait();
+}
+
+void CXmlUpdateAhead::Wait() noexcept {
+    if (thread_.joinable()) thread_.join();
+}
+
+bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
+                            CXmlFileHandler& handler) noexcept {
+    if (thread_.joinable()) return false;
+    try {
+        path_ = path;
+        if (ReadWholeFile(fs, path, original_) != 0) {
+            original_.clear();
+            path_.clear();
+            return false;
+        }
+        thread_ = std::thread([this, &handler] {
+            worked_ = WorkOutXmlUpdate(path_, original_, handler, updated_, result_);
+        });
+        return true;
+    } catch (...) {
+        // No memory for the copy of the file, or no thread: the caller updates the file itself.
+        path_.clear();
+        original_.clear();
+        return false;
+    }
+}
+
+CXmlUpdateAhead::Outcome CXmlUpdateAhead::Finish(IFileSystem& fs, const std::string& path,
+                                                 XmlResult* result) noexcept {
+    if (!thread_.joinable()) return Outcome::Stale;
+    Wait();
+    if (path != path_) return Outcome::Stale;
+    try {
+        std::string now;
+        if (ReadWholeFile(fs, path, now) != 0 || now != original_) return Outcome::Stale;
+    } catch (...) {
+        return Outcome::Stale;
+    }
+    XmlResult local;
+    XmlResult& out = result ? *result : local;
+    out = std::move(result_);
+    if (!worked_) return Outcome::Failed;
+    return WriteUpdate(fs, path, updated_, out) ? Outcome::Written : Outcome::Failed;
+}
+
+}  // namespace orvo
