@@ -13,9 +13,10 @@ PACKAGES := build-essential cmake ninja-build pkg-config git ca-certificates \
   libclang-rt-14-dev hyperfine time strace valgrind
 
 ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 FUZZ_DIR ?= build-fuzz
 
-.PHONY: all deps configure build test test-asan test-fuzz run bench format clean
+.PHONY: all deps configure build test test-asan test-tsan test-fuzz run bench format clean
 
 all: build
 
@@ -40,7 +41,7 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory test-asan test-fuzz
+	$(MAKE) --no-print-directory test-asan test-tsan test-fuzz
 
 # The core (and CLI) tests built with g++ under AddressSanitizer and UndefinedBehaviorSanitizer.
 # Warnings are not errors here: g++ 12 at -O1 with ASan reports false maybe-uninitialized
@@ -53,6 +54,18 @@ test-asan: deps
 	fi
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The core tests under ThreadSanitizer: the conversion works out SURV_TSK.XML on a second
+# thread. The huge-file test is left out: its time and memory bounds do not hold under TSan.
+test-tsan: deps
+	@if [ ! -f $(TSAN_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+	    -DORVO_BUILD_GUI=OFF -DORVO_BUILD_CLI=OFF -DORVO_BUILD_BENCH=OFF -DORVO_WERROR=$(ORVO_WERROR); \
+	fi
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target orvo_core_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_DIR)/tests/orvo_core_tests --gtest_brief=1 \
+	  --gtest_filter=-BadMediumSize.*
 
 # The fuzz targets (clang, libFuzzer) and a short smoke run of each over its seed corpus.
 test-fuzz: deps
@@ -76,4 +89,4 @@ format: configure
 	cmake --build $(BUILD_DIR) --target format
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)
