@@ -1,10 +1,9 @@
 #include "media/DeliverablePlacement.h"
 
-#include <set>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "app/AsciiCase.h"
@@ -38,7 +37,7 @@ struct AreaFolder {
 struct Slot {
     const AreaFolder* folder = nullptr;  // null: the entry's area is not in the area list
     std::string destination;             // folder + registered name; empty for an entry not placed
-    std::string destinationKey;
+    int destinationId = -1;              // the key of `destination`, interned
 };
 
 // One run over the deliverable list. Invariant: before a file is overwritten, moved or deleted,
@@ -81,11 +80,10 @@ private:
     bool Prepare() {
         const std::string media = NormalizeFolderPath(session_.folderPath());
         const int count = session_.GetDeliverableCount();
-        std::unordered_set<std::string> destinations;
-        destinations.reserve(static_cast<std::size_t>(count));
-        sourceRows_.reserve(static_cast<std::size_t>(count));
-        placed_.reserve(static_cast<std::size_t>(count));
+        std::vector<bool> destinationTaken;
+        keyIds_.reserve(2 * static_cast<std::size_t>(count));
         slots_.assign(static_cast<std::size_t>(count), Slot{});
+        sourceIds_.assign(static_cast<std::size_t>(count), -1);
         for (int row = 0; row < count; ++row) {
             const SEIKAITEM& item = session_.GetDeliverable(row);
             const CAreaData* area = session_.areas().FindArea(item.areaNo);
@@ -106,7 +104,9 @@ private:
             slot.folder = &folder;
             if (!item.toRegister) continue;
 
-            sourceRows_[PathKey(item.sourcePath)].insert(row);
+            const int sourceId = KeyId(PathKey(item.sourcePath));
+            sourceIds_[static_cast<std::size_t>(row)] = sourceId;
+            readers_[static_cast<std::size_t>(sourceId)].push_back(row);  // rows ascend
             if (item.registeredName.empty()) continue;
             if (!IsSafeFileName(item.registeredName)) return false;
             slot.destination = folder.path + item.registeredName;
@@ -116,8 +116,11 @@ private:
                 folder.checked = true;
             }
             if (!folder.inside) return false;
-            slot.destinationKey = PathKey(slot.destination);
-            if (!destinations.insert(slot.destinationKey).second) return false;
+            slot.destinationId = KeyId(PathKey(slot.destination));
+            const auto taken = static_cast<std::size_t>(slot.destinationId);
+            if (destinationTaken.size() <= taken) destinationTaken.resize(keyIds_.size());
+            if (destinationTaken[taken]) return false;
+            destinationTaken[taken] = true;
         }
         return true;
     }
@@ -126,37 +129,37 @@ private:
     bool Place(int row, const Slot& slot) {
         const std::string& destination = slot.destination;
         const std::string source = session_.GetDeliverable(row).sourcePath;
-        const std::string sourceKey = PathKey(source);
-        if (sourceKey == slot.destinationKey) return MarkPlaced(slot.destinationKey);
+        const int sourceId = sourceIds_[static_cast<std::size_t>(row)];
+        if (sourceId == slot.destinationId) return MarkPlaced(slot.destinationId);
 
         if (PathKey(SplitFolder(source)) != slot.folder->key) {
             // From another folder: copy, overwriting what is there; the source stays.
             if (!SaveForLaterEntries(row, destination)) return false;
             if (!ops_.CopyFileWithRetry(source, destination)) return false;
-            return MarkPlaced(slot.destinationKey);
+            return MarkPlaced(slot.destinationId);
         }
 
         // A file placed for an earlier entry must stay where it is: copy it instead of
         // moving it.
-        const bool keepSource = placed_.count(sourceKey) != 0;
+        const bool keepSource = placed_[static_cast<std::size_t>(sourceId)];
         if (!IsFile(destination)) {
             if (keepSource) {
                 if (!ops_.CopyFileWithRetry(source, destination)) return false;
             } else {
                 if (!ops_.RenameFileWithRetry(source, destination)) return false;
-                RedirectLaterEntries(row, sourceKey, destination);
+                RedirectLaterEntries(row, sourceId, destination);
             }
-            return MarkPlaced(slot.destinationKey);
+            return MarkPlaced(slot.destinationId);
         }
 
         // Another file holds the name: keep it for any later entry, then take its place.
         if (!SaveForLaterEntries(row, destination)) return false;
         if (!ops_.CopyFileWithRetry(source, destination)) return false;
         if (!keepSource) {
-            RedirectLaterEntries(row, sourceKey, destination);
+            RedirectLaterEntries(row, sourceId, destination);
             if (!ops_.DeleteFileWithRetry(source)) return false;
         }
-        return MarkPlaced(slot.destinationKey);
+        return MarkPlaced(slot.destinationId);
     }
 
     // Deletes the file of an unmarked entry when it lies in its area's record folder, unless
@@ -164,23 +167,40 @@ private:
     bool Remove(int row, const AreaFolder& recordFolder) {
         const std::string source = session_.GetDeliverable(row).sourcePath;
         if (PathKey(SplitFolder(source)) != recordFolder.key) return true;
-        if (placed_.count(PathKey(source)) != 0) return true;
+        const int id = FindKeyId(PathKey(source));
+        if (id >= 0 && placed_[static_cast<std::size_t>(id)]) return true;
         if (!SaveForLaterEntries(row, source)) return false;
         return ops_.DeleteFileWithRetry(source);
     }
 
-    // Later marked rows whose source has the key `key`, in row order.
-    std::vector<int> LaterReaders(int row, const std::string& key) const {
-        const auto it = sourceRows_.find(key);
-        if (it == sourceRows_.end()) return {};
-        return {it->second.upper_bound(row), it->second.end()};
+    // The number of a path key, given to it the first time it is asked for.
+    int KeyId(std::string key) {
+        const auto [it, added] =
+            keyIds_.try_emplace(std::move(key), static_cast<int>(keyIds_.size()));
+        if (added) {
+            readers_.emplace_back();
+            placed_.push_back(false);
+        }
+        return it->second;
+    }
+    // The number of a path key; -1 when it has none (no marked entry reads or fills it).
+    int FindKeyId(const std::string& key) const {
+        const auto it = keyIds_.find(key);
+        return it == keyIds_.end() ? -1 : it->second;
+    }
+
+    // Later marked rows whose source has the key numbered `id`, in row order.
+    std::vector<int> LaterReaders(int row, int id) const {
+        if (id < 0) return {};
+        const std::vector<int>& rows = readers_[static_cast<std::size_t>(id)];
+        return {std::upper_bound(rows.begin(), rows.end(), row), rows.end()};
     }
 
     // Before `path` is overwritten or deleted: copies it to the work folder and points every
     // later marked entry that reads it at the copy. False when no work file name is free or
     // the copy was cancelled.
     bool SaveForLaterEntries(int row, const std::string& path) {
-        const std::vector<int> readers = LaterReaders(row, PathKey(path));
+        const std::vector<int> readers = LaterReaders(row, FindKeyId(PathKey(path)));
         if (readers.empty() || !IsFile(path)) return true;
         const std::string copy = ops_.MakeWorkFileName(path);
         if (copy.empty()) return false;
@@ -189,25 +209,26 @@ private:
         return true;
     }
 
-    // After the file with the key `fromKey` has moved to `to`: later marked entries read it
-    // at `to`.
-    void RedirectLaterEntries(int row, const std::string& fromKey, const std::string& to) {
-        for (int reader : LaterReaders(row, fromKey)) Repoint(reader, to);
+    // After the file with the key numbered `fromId` has moved to `to`: later marked entries
+    // read it at `to`.
+    void RedirectLaterEntries(int row, int fromId, const std::string& to) {
+        for (int reader : LaterReaders(row, fromId)) Repoint(reader, to);
     }
 
+    // Points the marked entry `row` at `path`.
     void Repoint(int row, const std::string& path) {
-        const std::string oldKey = PathKey(session_.GetDeliverable(row).sourcePath);
-        const auto it = sourceRows_.find(oldKey);
-        if (it != sourceRows_.end()) {
-            it->second.erase(row);
-            if (it->second.empty()) sourceRows_.erase(it);
-        }
+        int& sourceId = sourceIds_[static_cast<std::size_t>(row)];
+        std::vector<int>& from = readers_[static_cast<std::size_t>(sourceId)];
+        const auto at = std::lower_bound(from.begin(), from.end(), row);
+        if (at != from.end() && *at == row) from.erase(at);
         session_.SetDeliverableSourcePath(row, path);
-        sourceRows_[PathKey(path)].insert(row);
+        sourceId = KeyId(PathKey(path));
+        std::vector<int>& to = readers_[static_cast<std::size_t>(sourceId)];
+        to.insert(std::lower_bound(to.begin(), to.end(), row), row);
     }
 
-    bool MarkPlaced(const std::string& destinationKey) {
-        placed_.insert(destinationKey);
+    bool MarkPlaced(int destinationId) {
+        placed_[static_cast<std::size_t>(destinationId)] = true;
         return true;
     }
 
@@ -221,10 +242,12 @@ private:
     CFolderNameCache& names_;
     std::unordered_map<int, AreaFolder> folders_;  // by area number; nodes stay put
     std::vector<Slot> slots_;
-    // Marked rows by the key of their current source path.
-    std::unordered_map<std::string, std::set<int>> sourceRows_;
-    // Keys of the destinations filled so far.
-    std::unordered_set<std::string> placed_;
+    // Path keys (PathKey) of sources and destinations, numbered in the order first met; the
+    // vectors below are indexed by that number.
+    std::unordered_map<std::string, int> keyIds_;
+    std::vector<std::vector<int>> readers_;  // marked rows reading the path, ascending
+    std::vector<bool> placed_;               // a destination filled so far
+    std::vector<int> sourceIds_;             // by row: its source's key number; -1 unmarked
 };
 
 }  // namespace
