@@ -54,15 +54,12 @@ bool WalkBytes(const std::string& bytes, const std::string& path, CXmlFileHandle
     }
 }
 
-// Loads, walks and, for an update, saves.
-bool RunDriver(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler, bool save,
-               XmlResult& result) noexcept {
-    result = XmlResult{};
-    std::string bytes;
-    std::string updated;
+// Runs a file-system step that returns 0 or an errno; a failure sets `status` and the errno.
+template <class Step>
+bool FileStep(XmlStatus status, XmlResult& result, Step step) noexcept {
     try {
-        if (const int err = ReadWholeFile(fs, path, bytes)) {
-            result.status = XmlStatus::ReadFailed;
+        if (const int err = step()) {
+            result.status = status;
             result.error = err;
             return false;
         }
@@ -70,6 +67,17 @@ bool RunDriver(IFileSystem& fs, const std::string& path, CXmlFileHandler& handle
         result.status = XmlStatus::OutOfMemory;
         return false;
     }
+    return true;
+}
+
+// Loads, walks and, for an update, saves.
+bool RunDriver(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler, bool save,
+               XmlResult& result) noexcept {
+    result = XmlResult{};
+    std::string bytes;
+    std::string updated;
+    if (!FileStep(XmlStatus::ReadFailed, result, [&] { return ReadWholeFile(fs, path, bytes); }))
+        return false;
     if (!WalkBytes(bytes, path, handler, save ? &updated : nullptr, result)) return false;
     if (!save) return true;
     return WriteUpdate(fs, path, updated, result);
@@ -79,17 +87,8 @@ bool RunDriver(IFileSystem& fs, const std::string& path, CXmlFileHandler& handle
 
 bool WriteUpdate(IFileSystem& fs, const std::string& path, const std::string& updated,
                  XmlResult& result) noexcept {
-    try {
-        if (const int err = WriteFileAtomically(fs, path, updated)) {
-            result.status = XmlStatus::WriteFailed;
-            result.error = err;
-            return false;
-        }
-    } catch (...) {
-        result.status = XmlStatus::OutOfMemory;
-        return false;
-    }
-    return true;
+    return FileStep(XmlStatus::WriteFailed, result,
+                    [&] { return WriteFileAtomically(fs, path, updated); });
 }
 
 bool WorkOutXmlUpdate(const std::string& path, const std::string& original,
