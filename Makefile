@@ -64,8 +64,7 @@ test-tsan: deps
 	    -DORVO_BUILD_GUI=OFF -DORVO_BUILD_CLI=OFF -DORVO_BUILD_BENCH=OFF -DORVO_WERROR=$(ORVO_WERROR); \
 	fi
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target orvo_core_tests
-	TSAN_OPTIONS=halt_on_error=1 $(TSAN_DIR)/tests/orvo_core_tests --gtest_brief=1 \
-	  --gtest_filter=-BadMediumSize.*
+	tests/run-tsan.sh $(TSAN_DIR)/tests/orvo_core_tests --gtest_brief=1 --gtest_filter=-BadMediumSize.*
 
 # The fuzz targets (clang, libFuzzer) and a short smoke run of each over its seed corpus.
 test-fuzz: deps
