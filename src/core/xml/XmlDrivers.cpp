@@ -20,82 +20,76 @@ bool WalkElement(XmlNode node, CXmlFileHandler& handler) {
 
 namespace {
 
-// Parses `bytes`, walks the document and, for an update, serializes it into `updated`.
-// Everything that can throw stays inside.
-bool WalkBytes(const std::string& bytes, const std::string& path, CXmlFileHandler& handler,
-               std::string* updated, XmlResult& result) noexcept {
-    try {
-        XmlDocument doc = XmlDocument::Parse(bytes, path, result);
-        if (!doc) return false;
-
-        bool walked = false;
-        {
-            XmlDiagnosticsCapture capture;
-            try {
-                walked = WalkElement(doc.DocumentElement(), handler);
-                if (!walked) result.status = XmlStatus::WalkAborted;
-            } catch (...) {
-                result.status = XmlStatus::HandlerThrew;
-            }
-            result.diagnostics += capture.Take();
-        }
-        if (!walked) return false;
-        if (!updated) return true;
-
-        XmlResult saveResult;
-        const bool serialized = doc.Serialize(*updated, saveResult);
-        saveResult.diagnostics.insert(0, result.diagnostics);
-        result = std::move(saveResult);
-        return serialized;
-    } catch (...) {
-        // Only allocation failures of our own bookkeeping can get here.
-        result.status = XmlStatus::OutOfMemory;
-        return false;
-    }
-}
-
-// Runs a file-system step that returns 0 or an errno; a failure sets `status` and the errno.
+// Runs `step`; an exception (only allocation failures of our own bookkeeping can throw) makes
+// it fail with OutOfMemory. No exception leaves a driver.
 template <class Step>
-bool FileStep(XmlStatus status, XmlResult& result, Step step) noexcept {
+bool Guarded(XmlResult& result, Step step) noexcept {
     try {
-        if (const int err = step()) {
-            result.status = status;
-            result.error = err;
-            return false;
-        }
+        return step();
     } catch (...) {
         result.status = XmlStatus::OutOfMemory;
         return false;
     }
-    return true;
 }
 
-// Loads, walks and, for an update, saves.
+// Walks a loaded document and, for an update, serializes it into `updated`.
+bool WalkDocument(const XmlDocument& doc, CXmlFileHandler& handler, std::string* updated,
+                  XmlResult& result) {
+    bool walked = false;
+    {
+        XmlDiagnosticsCapture capture;
+        try {
+            walked = WalkElement(doc.DocumentElement(), handler);
+            if (!walked) result.status = XmlStatus::WalkAborted;
+        } catch (...) {
+            result.status = XmlStatus::HandlerThrew;
+        }
+        result.diagnostics += capture.Take();
+    }
+    if (!walked) return false;
+    if (!updated) return true;
+
+    XmlResult saveResult;
+    const bool serialized = doc.Serialize(*updated, saveResult);
+    saveResult.diagnostics.insert(0, result.diagnostics);
+    result = std::move(saveResult);
+    return serialized;
+}
+
+// Loads, walks and, for an update, saves. The file's bytes are let go once parsed.
 bool RunDriver(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler, bool save,
                XmlResult& result) noexcept {
     result = XmlResult{};
-    std::string bytes;
     std::string updated;
-    if (!FileStep(XmlStatus::ReadFailed, result, [&] { return ReadWholeFile(fs, path, bytes); }))
-        return false;
-    if (!WalkBytes(bytes, path, handler, save ? &updated : nullptr, result)) return false;
-    if (!save) return true;
-    return WriteUpdate(fs, path, updated, result);
+    const bool walked = Guarded(result, [&] {
+        const XmlDocument doc = XmlDocument::Load(fs, path, result);
+        return doc && WalkDocument(doc, handler, save ? &updated : nullptr, result);
+    });
+    if (!walked) return false;
+    return !save || WriteUpdate(fs, path, updated, result);
 }
 
 }  // namespace
 
 bool WriteUpdate(IFileSystem& fs, const std::string& path, const std::string& updated,
                  XmlResult& result) noexcept {
-    return FileStep(XmlStatus::WriteFailed, result,
-                    [&] { return WriteFileAtomically(fs, path, updated); });
+    return Guarded(result, [&] {
+        const int err = WriteFileAtomically(fs, path, updated);
+        if (err == 0) return true;
+        result.status = XmlStatus::WriteFailed;
+        result.error = err;
+        return false;
+    });
 }
 
 bool WorkOutXmlUpdate(const std::string& path, const std::string& original,
                       CXmlFileHandler& handler, std::string& updated, XmlResult& result) noexcept {
     result = XmlResult{};
     updated.clear();
-    return WalkBytes(original, path, handler, &updated, result);
+    return Guarded(result, [&] {
+        const XmlDocument doc = XmlDocument::Parse(original, path, result);
+        return doc && WalkDocument(doc, handler, &updated, result);
+    });
 }
 
 bool ReadXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler,
