@@ -1,9 +1,11 @@
-// SURV_TSK.XML read as loading runs it, on a medium with two areas and their photographs.
-// The read never changes the medium, and every entry it adds is an existing file of the
-// record folder of the entry's area.
+// SURV_TSK.XML read as loading runs it (streamed, record by record), on a medium with two
+// areas and their photographs. The read never changes the medium, every entry it adds is an
+// existing file of the record folder of the entry's area, and it adds exactly what a read of
+// the whole tree adds.
 #include "FuzzMedium.h"
 #include "app/AsciiCase.h"
 #include "app/PathOps.h"
+#include "media/MediaLoading.h"
 #include "xml/SurvTskFileReader.h"
 #include "xml/XmlDrivers.h"
 
@@ -19,9 +21,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SilentPrompt prompt;
     CMediaSession session(fs, prompt);
     AddAreas(session);
+    const bool streamed = ReadSurvTskFile(kSurvTskPath, session);
 
-    CSurvTskFileReader reader(&session, kSurvTskPath);
-    if (ReadXmlFile(fs, kSurvTskPath, reader)) reader.CheckResult();
+    CMediaSession treeSession(fs, prompt);
+    AddAreas(treeSession);
+    CSurvTskFileReader reader(&treeSession, kSurvTskPath);
+    const bool tree = ReadXmlFile(fs, kSurvTskPath, reader) && reader.CheckResult();
+    FUZZ_CHECK(streamed == tree);
+    const auto& items = session.deliverables().items();
+    const auto& treeItems = treeSession.deliverables().items();
+    FUZZ_CHECK(items.size() == treeItems.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        FUZZ_CHECK(items[i].sourcePath == treeItems[i].sourcePath &&
+                   items[i].areaNo == treeItems[i].areaNo &&
+                   items[i].registeredName == treeItems[i].registeredName &&
+                   items[i].subtitle == treeItems[i].subtitle);
+    }
+
     std::string now;
     FUZZ_CHECK(fs.Get(kSurvTskPath, now) && now == bytes);
     FUZZ_CHECK(fs.Listing() == listing && fs.openCount() == 0);

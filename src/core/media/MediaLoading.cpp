@@ -42,8 +42,14 @@ bool ReadSurveyFile(const std::string& path, CMediaSession& session) {
 }
 
 bool ReadSurvTskFile(const std::string& path, CMediaSession& session) {
+    // The largest file of a medium: read record by record, without its whole tree.
     CSurvTskFileReader reader(&session, path);
-    return RunReader(session, reader);
+    XmlResult result;
+    if (StreamXmlFile(session.fs(), path, reader, &result)) return reader.CheckResult();
+    // A file refused as a whole adds nothing, however far the walk had got.
+    if (result.status != XmlStatus::WalkAborted && result.status != XmlStatus::HandlerThrew)
+        session.ClearDeliverables();
+    return false;
 }
 
 void LoadMediaFolder(CMediaSession& session) {

@@ -4,8 +4,8 @@
 // survey area of the owner and which exists on the medium, the reader adds a deliverable entry,
 // marked for registration, to the owner's deliverable list (CMediaSession::AddDeliverable), in
 // document order. Other records, records without files and records of no known area add
-// nothing. Run it with ReadXmlFile; the owner's areas must be loaded and its deliverable list
-// emptied first.
+// nothing. Run it with ReadXmlFile or StreamXmlFile (at the document element it looks at the
+// name only); the owner's areas must be loaded and its deliverable list emptied first.
 //
 // A file lies at <folder of SURV_TSK.XML><deliverable division>/<subdivision>/<file name>.
 // Names are resolved ignoring ASCII case (the medium was made on a case-insensitive file

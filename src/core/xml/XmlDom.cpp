@@ -10,12 +10,13 @@
 
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <unordered_set>
 
 #include "app/AsciiCase.h"
 #include "xml/XmlDiagnostics.h"
 #include "xml/XmlEncodings.h"
+#include "xml/XmlParseRules.h"
+#include "xml/XmlPartsParser.h"
 
 namespace orvo {
 
@@ -27,12 +28,6 @@ namespace {
 struct FreeXmlString {
     void operator()(xmlChar* p) const noexcept { xmlFree(p); }
 };
-struct FreeParserCtxt {
-    void operator()(xmlParserCtxtPtr p) const noexcept { xmlFreeParserCtxt(p); }
-};
-struct FreeDoc {
-    void operator()(xmlDocPtr p) const noexcept { xmlFreeDoc(p); }
-};
 struct FreeBuffer {
     void operator()(xmlBufferPtr p) const noexcept { xmlBufferFree(p); }
 };
@@ -41,8 +36,6 @@ struct CloseSaveCtxt {
 };
 
 using XmlStringPtr = std::unique_ptr<xmlChar, FreeXmlString>;
-using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, FreeParserCtxt>;
-using DocPtr = std::unique_ptr<xmlDoc, FreeDoc>;
 using BufferPtr = std::unique_ptr<xmlBuffer, FreeBuffer>;
 using SaveCtxtPtr = std::unique_ptr<xmlSaveCtxt, CloseSaveCtxt>;
 
@@ -125,113 +118,6 @@ void ForgetDetached(xmlNodePtr node) {
     if (XmlDocumentImpl* impl = ImplOf(node)) impl->detached.erase(node);
 }
 
-bool IsTextLike(xmlNodePtr n) {
-    return n && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE ||
-                 n->type == XML_ENTITY_REF_NODE);
-}
-
-bool IsBlank(const xmlChar* content) {
-    if (!content) return true;
-    for (const xmlChar* p = content; *p; ++p) {
-        if (!IsXmlSpace(static_cast<char>(*p))) return false;
-    }
-    return true;
-}
-
-// Drops white-space-only text nodes that stand between markup (elements, comments,
-// processing instructions) or between markup and a tag. A text node that is an element's
-// only child, or that touches other text, is content and stays, as does text under
-// xml:space="preserve".
-void DropBlankText(xmlNodePtr root) {
-    // Iterative depth-first walk; the tree is freshly parsed, so no handles exist yet.
-    xmlNodePtr node = root->children;
-    while (node) {
-        xmlNodePtr up = node->parent;
-        xmlNodePtr next = node->next;
-        if (node->type == XML_TEXT_NODE && IsBlank(node->content) && (node->prev || node->next) &&
-            !IsTextLike(node->prev) && !IsTextLike(node->next) &&
-            xmlNodeGetSpacePreserve(up) != 1) {
-            xmlUnlinkNode(node);
-            xmlFreeNode(node);
-        } else if (node->type == XML_ELEMENT_NODE && node->children) {
-            node = node->children;
-            continue;
-        }
-        while (!next) {
-            if (!up || up == root) return;
-            next = up->next;
-            up = up->parent;
-        }
-        node = next;
-    }
-}
-
-bool DeclaresEntities(xmlDtdPtr dtd) {
-    if (!dtd) return false;
-    if (dtd->entities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0) return true;
-    if (dtd->pentities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->pentities)) > 0)
-        return true;
-    for (xmlNodePtr n = dtd->children; n; n = n->next) {
-        if (n->type == XML_ENTITY_DECL) return true;
-    }
-    return false;
-}
-
-// State of the parse running on this thread, seen by the SAX hooks and the entity loader.
-struct ParseState {
-    XmlDiagnosticsCapture* capture = nullptr;
-    bool entityDeclared = false;
-};
-thread_local ParseState* t_parse = nullptr;
-
-void RefuseEntityDecl(void* ctx, const xmlChar* name) {
-    if (t_parse) {
-        t_parse->entityDeclared = true;
-        if (t_parse->capture)
-            t_parse->capture->Add(std::string("entity declaration refused: ") +
-                                  (name ? C(name) : "?"));
-    }
-    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-}
-
-void OnEntityDecl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    RefuseEntityDecl(ctx, name);
-}
-
-void OnUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*,
-                          const xmlChar*) {
-    RefuseEntityDecl(ctx, name);
-}
-
-// Nothing outside the document's bytes is read while we parse. Other users of libxml2 in the
-// process keep the loader they had.
-xmlExternalEntityLoader g_previousLoader = nullptr;
-
-xmlParserInputPtr GuardedEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
-    if (t_parse) {
-        if (t_parse->capture)
-            t_parse->capture->Add(std::string("external entity not loaded: ") + (url  ? url
-                                                                                 : id ? id
-                                                                                      : "?"));
-        return nullptr;
-    }
-    return g_previousLoader ? g_previousLoader(url, id, ctxt) : nullptr;
-}
-
-void InstallEntityLoader() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_previousLoader = xmlGetExternalEntityLoader();
-        xmlSetExternalEntityLoader(GuardedEntityLoader);
-    });
-}
-
-struct ParseScope {
-    explicit ParseScope(ParseState& state) noexcept : previous(t_parse) { t_parse = &state; }
-    ~ParseScope() { t_parse = previous; }
-    ParseState* previous;
-};
-
 void AppendDiagnostics(XmlResult& result, std::string text) {
     if (text.empty()) return;
     if (result.diagnostics.empty())
@@ -250,6 +136,14 @@ bool HoldsEveryCharacter(std::string_view encoding) {
         if (name == full) return true;
     return false;
 }
+
+// Receives the parts of a document that is parsed only to see that it parses.
+class IgnoredParts final : public XmlPartsVisitor {
+public:
+    void OnDocumentElementBegin(XmlNode) noexcept override {}
+    void OnDocumentElementChild(XmlNode) noexcept override {}
+    void OnDocumentElementEnd(XmlNode) noexcept override {}
+};
 
 }  // namespace
 
@@ -318,8 +212,6 @@ XmlDocument XmlDocument::Create() {
 }
 
 XmlDocument XmlDocument::Parse(std::string_view bytes, const std::string& url, XmlResult& result) {
-    EnsureXmlLibraryReady();
-    InstallEntityLoader();
     result = XmlResult{};
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         result.status = XmlStatus::TooLarge;
@@ -327,25 +219,21 @@ XmlDocument XmlDocument::Parse(std::string_view bytes, const std::string& url, X
     }
 
     XmlDiagnosticsCapture capture;
-    ParseState state;
-    state.capture = &capture;
-    DocPtr doc;
+    xmlparse::DocPtr doc;
     bool wellFormed = false;
+    bool entityDeclared = false;
     {
-        ParserCtxtPtr ctxt(xmlNewParserCtxt());
-        if (!ctxt || !ctxt->sax) {
+        xmlparse::RuledParse parse(capture);
+        if (!parse.ctxt()) {
             result.status = XmlStatus::OutOfMemory;
             return XmlDocument();
         }
-        ctxt->sax->entityDecl = OnEntityDecl;
-        ctxt->sax->unparsedEntityDecl = OnUnparsedEntityDecl;
-        ParseScope scope(state);
-        doc.reset(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                    url.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
-        wellFormed = ctxt->wellFormed != 0;
+        doc = parse.Read(bytes, url);
+        wellFormed = parse.wellFormed();
+        entityDeclared = parse.entityDeclared();
     }
 
-    if (state.entityDeclared || (doc && DeclaresEntities(doc->intSubset))) {
+    if (entityDeclared || (doc && xmlparse::DeclaresEntities(doc->intSubset))) {
         result.status = XmlStatus::EntityDeclared;
     } else if (!doc || !wellFormed) {
         result.status = XmlStatus::ParseFailed;
@@ -357,7 +245,7 @@ XmlDocument XmlDocument::Parse(std::string_view bytes, const std::string& url, X
         return XmlDocument();
     }
 
-    DropBlankText(reinterpret_cast<xmlNodePtr>(doc.get()));
+    xmlparse::DropBlankText(reinterpret_cast<xmlNodePtr>(doc.get()));
 
     std::unique_ptr<XmlDocumentImpl> impl;
     try {
@@ -451,8 +339,10 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
         // out as a character reference, which breaks the markup; and libxml2 itself fails to
         // read back some well-formed files of such encodings (a long instruction target of
         // double-byte characters, for one). Bytes that do not parse again are never saved.
+        // The check needs no tree: the parts are dropped as they come.
         XmlResult check;
-        if (!Parse(out, "(saved form)", check)) {
+        IgnoredParts ignored;
+        if (!ParseXmlInParts(out, "(saved form)", ignored, check)) {
             out.clear();
             result.status = XmlStatus::SerializeFailed;
             AppendDiagnostics(result, std::string("markup cannot be written in ") + encoding +

@@ -1,6 +1,7 @@
 #include "xml/XmlDrivers.h"
 
 #include "xml/XmlDiagnostics.h"
+#include "xml/XmlPartsParser.h"
 
 namespace orvo {
 
@@ -69,7 +70,71 @@ bool RunDriver(IFileSystem& fs, const std::string& path, CXmlFileHandler& handle
     return !save || WriteUpdate(fs, path, updated, result);
 }
 
+// WalkElement over a document handed over in parts: the document element's calls as the parts
+// arrive, its children walked while they are elements.
+class PartsWalk final : public XmlPartsVisitor {
+public:
+    explicit PartsWalk(CXmlFileHandler& handler) noexcept : handler_(handler) {}
+
+    XmlStatus status() const noexcept { return status_; }
+
+    void OnDocumentElementBegin(XmlNode element) noexcept override {
+        Step([&] {
+            if (!handler_.OnBeginElement(element)) return false;
+            descend_ = handler_.IsDescendTarget(element);
+            return true;
+        });
+    }
+    void OnDocumentElementChild(XmlNode child) noexcept override {
+        if (!descend_ || childrenDone_) return;
+        if (!child.IsElement()) {
+            childrenDone_ = true;  // text, a comment or an instruction ends the children
+            return;
+        }
+        Step([&] { return WalkElement(child, handler_); });
+    }
+    void OnDocumentElementEnd(XmlNode element) noexcept override {
+        Step([&] { return handler_.OnEndElement(element); });
+    }
+
+private:
+    // Runs one step of the walk unless an earlier one failed; exceptions stop here.
+    template <class Call>
+    void Step(Call call) noexcept {
+        if (status_ != XmlStatus::Ok) return;
+        try {
+            if (!call()) status_ = XmlStatus::WalkAborted;
+        } catch (...) {
+            status_ = XmlStatus::HandlerThrew;
+        }
+    }
+
+    CXmlFileHandler& handler_;
+    XmlStatus status_ = XmlStatus::Ok;
+    bool descend_ = false;
+    bool childrenDone_ = false;
+};
+
 }  // namespace
+
+bool StreamXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler,
+                   XmlResult* result) noexcept {
+    XmlResult local;
+    XmlResult& out = result ? *result : local;
+    out = XmlResult{};
+    return Guarded(out, [&] {
+        std::string bytes;
+        if (const int err = ReadWholeFile(fs, path, bytes)) {
+            out.status = XmlStatus::ReadFailed;
+            out.error = err;
+            return false;
+        }
+        PartsWalk walk(handler);
+        if (!ParseXmlInParts(bytes, path, walk, out)) return false;
+        out.status = walk.status();
+        return out.ok();
+    });
+}
 
 bool WriteUpdate(IFileSystem& fs, const std::string& path, const std::string& updated,
                  XmlResult& result) noexcept {

@@ -30,6 +30,17 @@ bool ReadXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& hand
 bool ReadXmlFile(const std::string& path, CXmlFileHandler& handler,
                  XmlResult* result = nullptr) noexcept;
 
+// Reads the file as ReadXmlFile does without holding its whole tree (ParseXmlInParts): the
+// children of the document element are parsed, walked and freed one at a time. The handler
+// gets the calls the tree walk would give it, in the same order, provided its calls at the
+// document element look at the element's name and attributes only (its children are not
+// there yet, or already gone). The walk runs while the file is parsed, so the handler may
+// have been called when the file turns out to be refused as a whole (any failure other than
+// WalkAborted and HandlerThrew), where ReadXmlFile makes no call: the caller must then
+// discard what the handler did.
+bool StreamXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler,
+                   XmlResult* result = nullptr) noexcept;
+
 // Loads the file, walks its document element (the handler may change the tree) and, only if
 // the walk returned true, saves the document back to `path` atomically in its declared
 // encoding. True only when the save succeeded; otherwise the file is untouched and a missing

@@ -1,0 +1,68 @@
+// The rules every parse of a management file follows, shared by XmlDocument::Parse and
+// ParseXmlInParts (XmlDom.h): entities are never substituted, nothing outside the bytes is
+// read, a document type declaration that declares entities is refused, and white-space-only
+// text between markup is dropped. Internal to the XML layer.
+#pragma once
+
+#include <libxml/parser.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "xml/XmlDiagnostics.h"
+
+namespace orvo::xmlparse {
+
+struct FreeDoc {
+    void operator()(xmlDocPtr p) const noexcept { xmlFreeDoc(p); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, FreeDoc>;
+
+// One parse under the rules. Create it, optionally replace SAX callbacks of ctxt() other than
+// the entity declarations, call Read once, then ask entityDeclared() and wellFormed().
+// libxml2's diagnostics of the parse, and a line for every refused entity, go to `capture`,
+// which must outlive the object.
+class RuledParse {
+public:
+    explicit RuledParse(XmlDiagnosticsCapture& capture) noexcept;
+    ~RuledParse();
+    RuledParse(const RuledParse&) = delete;
+    RuledParse& operator=(const RuledParse&) = delete;
+
+    // Null when libxml2 had no memory for a parser context; Read then returns null.
+    xmlParserCtxtPtr ctxt() const noexcept { return ctxt_; }
+    // Parses `bytes` (at most INT_MAX of them; `url` names the document in diagnostics).
+    // The document, when libxml2 returns one, is the caller's.
+    DocPtr Read(std::string_view bytes, const std::string& url) noexcept;
+
+    // True when the parse stopped at an entity declaration or RefuseEntities was called.
+    bool entityDeclared() const noexcept { return entityDeclared_; }
+    // Stops the parse: the document declares entities (for a check made during the parse).
+    void RefuseEntities() noexcept;
+    bool wellFormed() const noexcept { return ctxt_ && ctxt_->wellFormed != 0; }
+
+    // The parse running on this thread (inside Read), or null: for SAX callbacks.
+    static RuledParse* Current() noexcept;
+    // Free for the caller's SAX callbacks to reach their own state.
+    void* user = nullptr;
+
+private:
+    friend struct RuledParseCallbacks;
+    xmlParserCtxtPtr ctxt_ = nullptr;
+    XmlDiagnosticsCapture& capture_;
+    bool entityDeclared_ = false;
+    RuledParse* previous_ = nullptr;
+};
+
+// True for a text node of white space only (space, tab, CR, LF).
+bool IsBlankText(xmlNodePtr node) noexcept;
+// Drops the white-space-only text nodes below `root` that stand between markup (elements,
+// comments, processing instructions) or between markup and a tag. A text node that is an
+// element's only child, or that touches other text, is content and stays, as does text under
+// xml:space="preserve". `root` itself stays.
+void DropBlankText(xmlNodePtr root) noexcept;
+// True when the document type declaration declares a general or parameter entity.
+bool DeclaresEntities(xmlDtdPtr dtd) noexcept;
+
+}  // namespace orvo::xmlparse
