@@ -46,6 +46,36 @@ TEST(WriteFileAtomically, AnyFailingStepLeavesOriginalUntouched) {
     }
 }
 
+TEST(FileHoldsExactly, ComparesEveryByteAndTheLength) {
+    test::TempFolder dir;
+    const std::string path = dir / "big.xml";
+    std::string content(200 * 1024, 'x');  // several read chunks
+    for (std::size_t i = 0; i < content.size(); i += 7)
+        content[i] = static_cast<char>('a' + i % 26);
+    test::WriteFile(path, content);
+
+    std::string lateByte = content;
+    lateByte[150 * 1024] ^= 1;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool same;
+    } cases[] = {
+        {"same", content, true},
+        {"one byte differs in a later chunk", lateByte, false},
+        {"file is longer", content.substr(0, content.size() - 1), false},
+        {"file is shorter", content + "y", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.same, FileHoldsExactly(RealFileSystem(), path, c.bytes)) << c.name;
+
+    EXPECT_FALSE(FileHoldsExactly(RealFileSystem(), dir / "missing.xml", ""));
+    FaultyFileSystem failing;
+    failing.Fail(FsOp::Read, EIO, {}, 0, -1);
+    EXPECT_FALSE(FileHoldsExactly(failing, path, content));
+}
+
 TEST(PosixFileSystem, RenameNoReplaceRefusesExistingTarget) {
     test::TempFolder dir;
     test::WriteFile(dir / "a", "A");

@@ -16,25 +16,53 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-int ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& out) {
-    out.clear();
+namespace {
+
+// Opens `path`, calls `opened`, then hands the content to `take` chunk by chunk until the end,
+// a read error or `take` returning false. Returns 0 or the errno of the failing call.
+template <class Opened, class Take>
+int ReadInChunks(IFileSystem& fs, const std::string& path, Opened opened, Take take) {
     int fd = -1;
     if (int err = fs.OpenFile(path, kOpenRead, 0, fd)) return err;
-    FileStat st;
-    if (fs.Stat(path, st) == 0 && st.size > 0) out.reserve(static_cast<std::size_t>(st.size));
+    opened();
     char buffer[64 * 1024];
     int err = 0;
     for (;;) {
         std::size_t got = 0;
         if ((err = fs.Read(fd, buffer, sizeof buffer, got)) != 0 || got == 0) break;
-        out.append(buffer, got);
+        if (!take(std::string_view(buffer, got))) break;
     }
     const int closeErr = fs.Close(fd);
-    if (err) {
-        out.clear();
-        return err;
-    }
-    return closeErr;
+    return err ? err : closeErr;
+}
+
+}  // namespace
+
+int ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& out) {
+    out.clear();
+    const auto reserve = [&] {
+        FileStat st;
+        if (fs.Stat(path, st) == 0 && st.size > 0) out.reserve(static_cast<std::size_t>(st.size));
+    };
+    const int err = ReadInChunks(fs, path, reserve, [&](std::string_view chunk) {
+        out.append(chunk);
+        return true;
+    });
+    if (err) out.clear();
+    return err;
+}
+
+bool FileHoldsExactly(IFileSystem& fs, const std::string& path, std::string_view bytes) {
+    std::size_t at = 0;
+    bool same = true;
+    const int err = ReadInChunks(
+        fs, path, [] {},
+        [&](std::string_view chunk) {
+            same = chunk.size() <= bytes.size() - at && bytes.substr(at, chunk.size()) == chunk;
+            at += chunk.size();
+            return same;
+        });
+    return err == 0 && same && at == bytes.size();
 }
 
 int WriteFileAtomically(IFileSystem& fs, const std::string& path, const std::string& data,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvo {
@@ -79,6 +80,9 @@ IFileSystem& RealFileSystem();
 
 // Reads the whole file into `out`. Returns 0 or the errno of the failing call.
 int ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& out);
+// True when the file at `path` holds exactly `bytes`; false when it differs or cannot be read.
+// Reads in chunks: no copy of the file is made.
+bool FileHoldsExactly(IFileSystem& fs, const std::string& path, std::string_view bytes);
 
 // Replaces the file at `path` with `data` atomically: writes a temporary file in the same
 // folder, syncs it, gives it the permission bits of the file it replaces (or `newMode` for a

@@ -4,22 +4,47 @@
 #include "app/PathOps.h"
 
 namespace orvo {
+namespace {
+
+// The folder part of `path` (up to and with its last "/"; empty without one) and its name.
+std::string_view FolderPart(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+std::string_view NamePart(std::string_view path) {
+    return path.substr(FolderPart(path).size());
+}
+
+}  // namespace
 
 bool CFolderNameCache::Keep(const std::string& folder, CFolderIndex&& index) {
     FileStat st;
     if (index.error() || fs_.Stat(folder.empty() ? std::string(".") : folder, st) != 0)
         return false;
-    if (folders_.try_emplace(folder, Folder{st.device, st.inode, std::move(index)}).second)
-        spellings_[{st.device, st.inode}].push_back(folder);
+    const auto [it, added] =
+        folders_.try_emplace(folder, Folder{st.device, st.inode, std::move(index)});
+    if (added) {
+        std::vector<Folder*>& same = spellings_[{st.device, st.inode}];
+        same.push_back(&it->second);
+        it->second.spellings = &same;
+    }
     return true;
 }
 
+CFolderNameCache::Folder* CFolderNameCache::Find(std::string_view folder) const {
+    if (last_ && lastKey_ == folder) return last_;
+    const auto it = folders_.find(folder);
+    if (it == folders_.end()) return nullptr;
+    last_ = const_cast<Folder*>(&it->second);
+    lastKey_ = it->first;
+    return last_;
+}
+
 std::string CFolderNameCache::ResolveFileName(const std::string& path) {
-    const std::string name = SplitFileName(path);
+    const std::string_view name = NamePart(path);
     if (name.empty()) return path;
-    const std::string folder = SplitFolder(path);
-    if (const auto it = folders_.find(folder); it != folders_.end())
-        return it->second.index.Resolve(name);
+    if (const Folder* folder = Find(FolderPart(path))) return folder->index.Resolve(name);
+    const std::string folder(FolderPart(path));
     FileStat st;
     if (fs_.Lstat(path, st) == 0) return path;
     CFolderIndex index(fs_, folder);
@@ -29,57 +54,55 @@ std::string CFolderNameCache::ResolveFileName(const std::string& path) {
 }
 
 bool CFolderNameCache::MayExist(const std::string& path) const {
-    const std::string name = SplitFileName(path);
-    const auto it = folders_.find(SplitFolder(path));
-    return name.empty() || it == folders_.end() || !it->second.index.Find(name).empty();
+    const std::string_view name = NamePart(path);
+    const Folder* folder = Find(FolderPart(path));
+    return name.empty() || !folder || folder->index.Contains(name);
 }
 
 bool CFolderNameCache::IsListedFile(const std::string& path) {
-    const std::string name = SplitFileName(path);
+    const std::string_view name = NamePart(path);
     if (name.empty()) return false;
-    const CFolderIndex* index = Index(SplitFolder(path));
+    const CFolderIndex* index = Index(std::string(FolderPart(path)));
     return index && index->TypeOf(name) == FileType::File;
 }
 
 const CFolderIndex* CFolderNameCache::Index(const std::string& folder) {
     const std::string key = NormalizeFolderPath(folder);
-    auto it = folders_.find(key);
-    if (it == folders_.end()) {
+    const Folder* found = Find(key);
+    if (!found) {
         if (!Keep(key, CFolderIndex(fs_, key))) return nullptr;
-        it = folders_.find(key);
+        found = Find(key);
     }
-    return &it->second.index;
+    return &found->index;
 }
 
 template <class Change>
 void CFolderNameCache::Apply(const std::string& path, Change change) {
     if (folders_.empty()) return;
-    const std::string name = SplitFileName(path);
-    const std::string folder = SplitFolder(path);
-    std::uint64_t device = 0, inode = 0;
-    if (const auto it = folders_.find(folder); it != folders_.end()) {
-        device = it->second.device;
-        inode = it->second.inode;
+    const std::string_view name = NamePart(path);
+    const std::vector<Folder*>* same = nullptr;
+    if (const Folder* folder = Find(FolderPart(path))) {
+        same = folder->spellings;
     } else {
+        const std::string_view part = FolderPart(path);
         FileStat st;
-        if (fs_.Stat(folder.empty() ? std::string(".") : folder, st) != 0) {
+        if (fs_.Stat(part.empty() ? std::string(".") : std::string(part), st) != 0) {
             Clear();  // cannot tell which listing it belongs to
             return;
         }
-        device = st.device;
-        inode = st.inode;
+        const auto it = spellings_.find({st.device, st.inode});
+        if (it != spellings_.end()) same = &it->second;
     }
-    const auto same = spellings_.find({device, inode});
-    if (same == spellings_.end()) return;
-    for (const std::string& spelling : same->second) change(folders_.at(spelling).index, name);
+    if (!same) return;
+    for (Folder* spelling : *same) change(spelling->index, name);
 }
 
 void CFolderNameCache::Created(const std::string& path) {
-    Apply(path, [](CFolderIndex& index, const std::string& name) { index.Add(name); });
+    Apply(path, [](CFolderIndex& index, std::string_view name) { index.Add(std::string(name)); });
 }
 
 void CFolderNameCache::Removed(const std::string& path) {
-    Apply(path, [](CFolderIndex& index, const std::string& name) { index.Remove(name); });
+    Apply(path, [](CFolderIndex& index, std::string_view name) { index.Remove(name); });
 }
 
 CNameCacheScope::CNameCacheScope(CFileOps& ops) : ops_(ops), cache_(ops.fs()) {

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,6 +48,7 @@ public:
     void Clear() {
         folders_.clear();
         spellings_.clear();
+        last_ = nullptr;
     }
 
 private:
@@ -53,17 +56,30 @@ private:
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         CFolderIndex index;
+        std::vector<Folder*>* spellings = nullptr;  // every cached spelling of this folder
+    };
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>()(s);
+        }
     };
 
     // Caches the listing of `folder`; false when it failed or the folder cannot be stat'ed.
     bool Keep(const std::string& folder, CFolderIndex&& index);
+    // The cached listing of `folder` as spelled (ending in "/"), or null. Runs of operations
+    // stay in one folder, so the last one found is checked first.
+    Folder* Find(std::string_view folder) const;
     template <class Change>
     void Apply(const std::string& path, Change change);
 
     IFileSystem& fs_;
-    std::unordered_map<std::string, Folder> folders_;  // by the folder path as spelled
+    // By the folder path as spelled; nodes stay put until Clear.
+    std::unordered_map<std::string, Folder, Hash, std::equal_to<>> folders_;
     // The spellings in folders_ of each folder, by its device and inode.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::string>> spellings_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<Folder*>> spellings_;
+    mutable Folder* last_ = nullptr;
+    mutable std::string_view lastKey_;  // the key of last_ in folders_
 };
 
 // Gives `ops` a fresh name cache for the lifetime of this object, for one run of operations.

@@ -17,7 +17,7 @@ CFolderIndex::CFolderIndex(IFileSystem& fs, std::string_view folder)
     for (const auto& entry : entries) Add(entry.name, entry.type);
 }
 
-FileType CFolderIndex::TypeOf(const std::string& name) const {
+FileType CFolderIndex::TypeOf(std::string_view name) const {
     const auto it = names_.find(name);
     return it == names_.end() ? FileType::None : it->second;
 }
@@ -28,8 +28,10 @@ void CFolderIndex::Add(const std::string& name, FileType type) {
     if (folded.count++ == 0 || name < folded.smallest) folded.smallest = name;
 }
 
-void CFolderIndex::Remove(const std::string& name) {
-    if (names_.erase(name) == 0) return;
+void CFolderIndex::Remove(std::string_view name) {
+    const auto named = names_.find(name);
+    if (named == names_.end()) return;
+    names_.erase(named);
     const std::string key = ToLowerAscii(name);
     const auto it = byFolded_.find(key);
     if (it == byFolded_.end()) return;
@@ -47,9 +49,15 @@ void CFolderIndex::Remove(const std::string& name) {
 
 std::string CFolderIndex::Find(std::string_view name) const {
     if (name.empty()) return {};
-    if (names_.count(std::string(name))) return std::string(name);
+    if (names_.find(name) != names_.end()) return std::string(name);
     const auto it = byFolded_.find(ToLowerAscii(name));
     return it == byFolded_.end() ? std::string() : it->second.smallest;
+}
+
+bool CFolderIndex::Contains(std::string_view name) const {
+    if (name.empty()) return false;
+    return names_.find(name) != names_.end() ||
+           byFolded_.find(ToLowerAscii(name)) != byFolded_.end();
 }
 
 std::string CFolderIndex::Resolve(std::string_view name) const {

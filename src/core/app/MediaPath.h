@@ -30,24 +30,35 @@ public:
     // folder() + Find(name), or folder() + name when nothing matches.
     std::string Resolve(std::string_view name) const;
 
+    // True when Find(name) is not empty.
+    bool Contains(std::string_view name) const;
+
     // The type the listing gave the entry named exactly `name` (as lstat sees it: a link is
     // Link); None when there is no such entry or it was added without a type.
-    FileType TypeOf(const std::string& name) const;
+    FileType TypeOf(std::string_view name) const;
 
     // Records an entry created or removed since the listing.
     void Add(const std::string& name, FileType type = FileType::None);
-    void Remove(const std::string& name);
+    void Remove(std::string_view name);
 
 private:
     struct Folded {
         std::string smallest;  // bytewise smallest entry of this folded name
         int count = 0;         // entries that fold to it
     };
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>()(s);
+        }
+    };
+    template <class Value>
+    using NameMap = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
     std::string folder_;
     int error_ = 0;
-    std::unordered_map<std::string, FileType> names_;
-    std::unordered_map<std::string, Folded> byFolded_;  // keyed by the lower-cased name
+    NameMap<FileType> names_;
+    NameMap<Folded> byFolded_;  // keyed by the lower-cased name
 };
 
 // `folder` joined with `relative` ("/"-separated), each component resolved in turn: the exact

@@ -40,8 +40,7 @@ CXmlUpdateAhead::Outcome CXmlUpdateAhead::Finish(IFileSystem& fs, const std::str
     Wait();
     if (path != path_) return Outcome::Stale;
     try {
-        std::string now;
-        if (ReadWholeFile(fs, path, now) != 0 || now != original_) return Outcome::Stale;
+        if (!FileHoldsExactly(fs, path, original_)) return Outcome::Stale;
     } catch (...) {
         return Outcome::Stale;
     }
