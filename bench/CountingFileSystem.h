@@ -78,6 +78,8 @@ public:
         ++calls;
         return real_.SetModifiedTime(path, time);
     }
+    void BeginRun() override { real_.BeginRun(); }
+    void EndRun() override { real_.EndRun(); }
 
 private:
     IFileSystem& real_ = RealFileSystem();

@@ -75,6 +75,8 @@ public:
     int ListFolder(const std::string& path, std::vector<FolderEntry>& out) override;
     int ChangeMode(const std::string& path, mode_t mode) override;
     int SetModifiedTime(const std::string& path, const timespec& time) override;
+    void BeginRun() override { inner_.BeginRun(); }
+    void EndRun() override { inner_.EndRun(); }
 
 private:
     // Counts the call and returns the injected errno, or 0 to go ahead.

@@ -71,6 +71,26 @@ public:
     virtual int ListFolder(const std::string& path, std::vector<FolderEntry>& out) = 0;
     virtual int ChangeMode(const std::string& path, mode_t mode) = 0;
     virtual int SetModifiedTime(const std::string& path, const timespec& time) = 0;
+
+    // A run of many renames and deletions begins / ends (runs nest). During a run the file
+    // system may keep the folder of the last file it renamed or deleted open and resolve the
+    // next names in that folder against it, instead of walking the whole path again. It lets
+    // the folder go when an operation works elsewhere, renames with replacing, creates or
+    // removes a folder, and at the end of the outermost run. Wrappers pass both on.
+    virtual void BeginRun() {}
+    virtual void EndRun() {}
+};
+
+// Begins a run of operations on `fs` for the lifetime of this object.
+class CFileSystemRun {
+public:
+    explicit CFileSystemRun(IFileSystem& fs) : fs_(fs) { fs_.BeginRun(); }
+    ~CFileSystemRun() { fs_.EndRun(); }
+    CFileSystemRun(const CFileSystemRun&) = delete;
+    CFileSystemRun& operator=(const CFileSystemRun&) = delete;
+
+private:
+    IFileSystem& fs_;
 };
 
 // The process's real file system (POSIX calls).

@@ -105,7 +105,7 @@ void CFolderNameCache::Removed(const std::string& path) {
     Apply(path, [](CFolderIndex& index, std::string_view name) { index.Remove(name); });
 }
 
-CNameCacheScope::CNameCacheScope(CFileOps& ops) : ops_(ops), cache_(ops.fs()) {
+CNameCacheScope::CNameCacheScope(CFileOps& ops) : ops_(ops), run_(ops.fs()), cache_(ops.fs()) {
     ops_.SetNameCache(&cache_);
 }
 

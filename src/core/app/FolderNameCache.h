@@ -82,7 +82,8 @@ private:
     mutable std::string_view lastKey_;  // the key of last_ in folders_
 };
 
-// Gives `ops` a fresh name cache for the lifetime of this object, for one run of operations.
+// Gives `ops` a fresh name cache for the lifetime of this object, for one run of operations,
+// and makes it a run of its file system (IFileSystem::BeginRun).
 class CNameCacheScope {
 public:
     explicit CNameCacheScope(CFileOps& ops);
@@ -94,6 +95,7 @@ public:
 
 private:
     CFileOps& ops_;
+    CFileSystemRun run_;
     CFolderNameCache cache_;
 };
 

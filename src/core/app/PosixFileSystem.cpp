@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <string_view>
 
 #include "app/FileSystem.h"
 
@@ -28,6 +30,37 @@ void Fill(const struct stat& st, FileStat& out) {
     out.device = st.st_dev;
     out.inode = st.st_ino;
 }
+
+// renameat2 RENAME_NOREPLACE, or on file systems without it: link the new name (fails when
+// it exists), then drop the old one. Names are relative to `dir` (AT_FDCWD: plain paths).
+int RenameNoReplaceAt(int dir, const char* from, const char* to) {
+    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::linkat(dir, from, dir, to, 0) != 0) return errno;
+    if (::unlinkat(dir, from, 0) != 0) {
+        const int err = errno;
+        ::unlinkat(dir, to, 0);
+        return err;
+    }
+    return 0;
+}
+
+// A path split at its last "/": the folder with the "/", and the name after it.
+struct SplitPath {
+    explicit SplitPath(const std::string& path) {
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos) return;
+        folder = std::string_view(path).substr(0, slash + 1);
+        name = path.c_str() + slash + 1;
+    }
+    // A name that an open folder can resolve as the whole path would.
+    bool usable() const {
+        const std::string_view n(name);
+        return !folder.empty() && !n.empty() && n != "." && n != "..";
+    }
+    std::string_view folder;
+    const char* name = "";
+};
 
 class PosixFileSystem final : public IFileSystem {
 public:
@@ -92,31 +125,39 @@ public:
     int Close(int fd) override { return ::close(fd) == 0 ? 0 : errno; }
 
     int Rename(const std::string& from, const std::string& to) override {
+        LetFolderGo();
         return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
     }
 
     int RenameNoReplace(const std::string& from, const std::string& to) override {
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL && errno != ENOSYS) return errno;
-        // File systems without RENAME_NOREPLACE: link the new name (fails when it exists),
-        // then drop the old one.
-        if (::link(from.c_str(), to.c_str()) != 0) return errno;
-        if (::unlink(from.c_str()) != 0) {
-            const int err = errno;
-            ::unlink(to.c_str());
-            return err;
+        const SplitPath source(from), target(to);
+        if (source.usable() && target.usable() && source.folder == target.folder) {
+            std::lock_guard lock(mutex_);
+            if (const int dir = HeldFolder(source.folder); dir >= 0)
+                return RenameNoReplaceAt(dir, source.name, target.name);
+        } else {
+            LetFolderGo();
         }
-        return 0;
+        return RenameNoReplaceAt(AT_FDCWD, from.c_str(), to.c_str());
     }
 
-    int Unlink(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+    int Unlink(const std::string& path) override {
+        const SplitPath split(path);
+        if (split.usable()) {
+            std::lock_guard lock(mutex_);
+            if (const int dir = HeldFolder(split.folder); dir >= 0)
+                return ::unlinkat(dir, split.name, 0) == 0 ? 0 : errno;
+        }
+        return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    }
 
     int MakeFolder(const std::string& path, mode_t mode) override {
+        LetFolderGo();
         return ::mkdir(path.c_str(), mode) == 0 ? 0 : errno;
     }
 
     int RemoveFolder(const std::string& path) override {
+        LetFolderGo();
         return ::rmdir(path.c_str()) == 0 ? 0 : errno;
     }
 
@@ -162,6 +203,46 @@ public:
         const timespec times[2] = {{0, UTIME_OMIT}, time};
         return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : errno;
     }
+
+    void BeginRun() override {
+        std::lock_guard lock(mutex_);
+        ++runs_;
+    }
+    void EndRun() override {
+        std::lock_guard lock(mutex_);
+        if (runs_ > 0 && --runs_ == 0) CloseHeld();
+    }
+
+private:
+    // The open folder `folder` during a run (opening it and letting the previous one go), or
+    // -1: not in a run, or it cannot be opened (the path-based call then reports why).
+    // Caller holds mutex_.
+    int HeldFolder(std::string_view folder) {
+        if (runs_ == 0) return -1;
+        if (heldFd_ >= 0 && heldPath_ == folder) return heldFd_;
+        CloseHeld();
+        try {
+            heldPath_.assign(folder);
+        } catch (...) {
+            return -1;
+        }
+        heldFd_ = ::open(heldPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return heldFd_;
+    }
+    void CloseHeld() {
+        if (heldFd_ >= 0) ::close(heldFd_);
+        heldFd_ = -1;
+        heldPath_.clear();
+    }
+    void LetFolderGo() {
+        std::lock_guard lock(mutex_);
+        CloseHeld();
+    }
+
+    std::mutex mutex_;
+    int runs_ = 0;
+    int heldFd_ = -1;
+    std::string heldPath_;
 };
 
 }  // namespace
