@@ -13,18 +13,26 @@ CSurvTskFileWriter::CSurvTskFileWriter(CMediaSession* owner, std::string path)
     : CXmlFileHandler(owner, std::move(path)) {
     if (!owner) return;
     const int count = owner->GetDeliverableCount();
+    registrations_.reserve(static_cast<std::size_t>(count));
+    // Entries of one area follow each other: its record folder is looked up once per run.
+    int lastArea = 0;
+    bool lastKnown = false;
+    std::string code, name, folder, subdivision;
     for (int row = 0; row < count; ++row) {
         const SEIKAITEM& item = owner->GetDeliverable(row);
         if (!item.toRegister) continue;
-        std::string code, name, folder;
-        if (!owner->GetAreaInfo(item.areaNo, code, name, folder)) continue;
-        const auto slash = folder.rfind('/');
-        if (slash == std::string::npos) continue;
+        if (!lastKnown || item.areaNo != lastArea) {
+            lastArea = item.areaNo;
+            lastKnown = owner->GetAreaInfo(item.areaNo, code, name, folder) &&
+                        folder.rfind('/') != std::string::npos;
+            if (lastKnown) subdivision = folder.substr(folder.rfind('/') + 1);
+        }
+        if (!lastKnown) continue;
         auto [it, added] = byArea_.try_emplace(item.areaNo);
         if (added) areaOrder_.push_back(item.areaNo);
         it->second.rows.push_back(registrations_.size());
         registrations_.push_back(
-            SEIKADATA{item.areaNo, folder.substr(slash + 1), item.registeredName, item.subtitle});
+            SEIKADATA{item.areaNo, subdivision, item.registeredName, item.subtitle});
     }
     pending_ = registrations_.size();
 }
