@@ -12,52 +12,74 @@ CFolderIndex::CFolderIndex(IFileSystem& fs, std::string_view folder)
     std::vector<FolderEntry> entries;
     error_ = fs.ListFolder(folder_.empty() ? std::string(".") : folder_, entries);
     if (error_) return;
-    names_.reserve(entries.size());
-    byFolded_.reserve(entries.size());
+    groups_.reserve(entries.size());
     for (const auto& entry : entries) Add(entry.name, entry.type);
 }
 
+const CFolderIndex::Entry* CFolderIndex::Group::Named(std::string_view name) const {
+    if (first.name == name) return &first;
+    for (const Entry& entry : more)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+const CFolderIndex::Group* CFolderIndex::GroupOf(std::string_view name) const {
+    if (name.empty()) return nullptr;
+    const auto it = groups_.find(ToLowerAscii(name));
+    return it == groups_.end() ? nullptr : &it->second;
+}
+
 FileType CFolderIndex::TypeOf(std::string_view name) const {
-    const auto it = names_.find(name);
-    return it == names_.end() ? FileType::None : it->second;
+    const Group* group = GroupOf(name);
+    const Entry* entry = group ? group->Named(name) : nullptr;
+    return entry ? entry->type : FileType::None;
 }
 
 void CFolderIndex::Add(const std::string& name, FileType type) {
-    if (!names_.try_emplace(name, type).second) return;
-    Folded& folded = byFolded_[ToLowerAscii(name)];
-    if (folded.count++ == 0 || name < folded.smallest) folded.smallest = name;
+    if (name.empty()) return;
+    const auto [it, added] = groups_.try_emplace(ToLowerAscii(name));
+    Group& group = it->second;
+    if (added)
+        group.first = Entry{name, type};
+    else if (!group.Named(name))
+        group.more.push_back(Entry{name, type});
 }
 
 void CFolderIndex::Remove(std::string_view name) {
-    const auto named = names_.find(name);
-    if (named == names_.end()) return;
-    names_.erase(named);
-    const std::string key = ToLowerAscii(name);
-    const auto it = byFolded_.find(key);
-    if (it == byFolded_.end()) return;
-    if (--it->second.count == 0) {
-        byFolded_.erase(it);
+    if (name.empty()) return;
+    const auto it = groups_.find(ToLowerAscii(name));
+    if (it == groups_.end()) return;
+    Group& group = it->second;
+    if (group.first.name == name) {
+        if (group.more.empty()) {
+            groups_.erase(it);
+            return;
+        }
+        group.first = std::move(group.more.back());
+        group.more.pop_back();
         return;
     }
-    if (it->second.smallest != name) return;
-    // Another entry differs from it only in letter case (rare): find the new smallest.
-    std::string smallest;
-    for (const auto& [other, type] : names_)
-        if (ToLowerAscii(other) == key && (smallest.empty() || other < smallest)) smallest = other;
-    it->second.smallest = std::move(smallest);
+    for (auto entry = group.more.begin(); entry != group.more.end(); ++entry) {
+        if (entry->name == name) {
+            group.more.erase(entry);
+            return;
+        }
+    }
 }
 
 std::string CFolderIndex::Find(std::string_view name) const {
-    if (name.empty()) return {};
-    if (names_.find(name) != names_.end()) return std::string(name);
-    const auto it = byFolded_.find(ToLowerAscii(name));
-    return it == byFolded_.end() ? std::string() : it->second.smallest;
+    const Group* group = GroupOf(name);
+    if (!group) return {};
+    if (group->Named(name)) return std::string(name);
+    // Only case variants: the bytewise smallest of them.
+    const std::string* smallest = &group->first.name;
+    for (const Entry& entry : group->more)
+        if (entry.name < *smallest) smallest = &entry.name;
+    return *smallest;
 }
 
 bool CFolderIndex::Contains(std::string_view name) const {
-    if (name.empty()) return false;
-    return names_.find(name) != names_.end() ||
-           byFolded_.find(ToLowerAscii(name)) != byFolded_.end();
+    return GroupOf(name) != nullptr;
 }
 
 std::string CFolderIndex::Resolve(std::string_view name) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "app/FileSystem.h"
 
@@ -42,9 +43,15 @@ public:
     void Remove(std::string_view name);
 
 private:
-    struct Folded {
-        std::string smallest;  // bytewise smallest entry of this folded name
-        int count = 0;         // entries that fold to it
+    struct Entry {
+        std::string name;
+        FileType type = FileType::None;
+    };
+    // The entries whose names are equal ignoring ASCII case (nearly always just one).
+    struct Group {
+        Entry first;
+        std::vector<Entry> more;
+        const Entry* Named(std::string_view name) const;
     };
     struct Hash {
         using is_transparent = void;
@@ -52,13 +59,13 @@ private:
             return std::hash<std::string_view>()(s);
         }
     };
-    template <class Value>
-    using NameMap = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
+
+    const Group* GroupOf(std::string_view name) const;
 
     std::string folder_;
     int error_ = 0;
-    NameMap<FileType> names_;
-    NameMap<Folded> byFolded_;  // keyed by the lower-cased name
+    // By the lower-cased name.
+    std::unordered_map<std::string, Group, Hash, std::equal_to<>> groups_;
 };
 
 // `folder` joined with `relative` ("/"-separated), each component resolved in turn: the exact
