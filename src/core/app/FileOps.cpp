@@ -121,9 +121,12 @@ bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPat
     for (;;) {
         // A regular file in the cached listing needs no stat; else the exact name first: one
         // stat when the file is where the medium says.
+        if (cache_ && cache_->IsListedFile(path)) {
+            if (actualPath) *actualPath = path;
+            return true;
+        }
         std::string found = path;
-        if ((cache_ && cache_->IsListedFile(path)) || IsFile(fs_, found) ||
-            ((found = ResolveName(path)) != path && IsFile(fs_, found))) {
+        if (IsFile(fs_, found) || ((found = ResolveName(path)) != path && IsFile(fs_, found))) {
             if (actualPath) *actualPath = found;
             return true;
         }

@@ -62,7 +62,8 @@ bool CFolderNameCache::MayExist(const std::string& path) const {
 bool CFolderNameCache::IsListedFile(const std::string& path) {
     const std::string_view name = NamePart(path);
     if (name.empty()) return false;
-    const CFolderIndex* index = Index(std::string(FolderPart(path)));
+    const Folder* folder = Find(FolderPart(path));
+    const CFolderIndex* index = folder ? &folder->index : Index(std::string(FolderPart(path)));
     return index && index->TypeOf(name) == FileType::File;
 }
 
