@@ -3,9 +3,11 @@
 #include <iconv.h>
 #include <libxml/encoding.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace orvo {
@@ -29,9 +31,13 @@ struct Tables {
     iconv_t decoder = reinterpret_cast<iconv_t>(-1);
     iconv_t encoder = reinterpret_cast<iconv_t>(-1);
     bool ready = false;  // iconv knows CP932 and the single-byte table is read
+    // Every ASCII byte is the character itself in both directions (as iconv has it), so runs
+    // of markup are copied as they are.
+    bool asciiIsItself = false;
 };
 
 bool Prepare(Tables& t);
+std::uint16_t CodeOf(Tables& t, std::uint32_t cp);
 
 // Lives for the process: libxml2 keeps the handler that uses it.
 Tables& TheTables() {
@@ -79,7 +85,18 @@ bool Prepare(Tables& t) {
         else
             return false;
     }
+    t.asciiIsItself = true;
+    for (std::uint32_t b = 0; b < 0x80; ++b)
+        if (t.single[b] != b || CodeOf(t, b) != b + 1) t.asciiIsItself = false;
     return true;
+}
+
+// The length of the run of ASCII bytes at `in`, at most `limit`; 0 unless ASCII is itself.
+int AsciiRun(const Tables& t, const unsigned char* in, int limit) {
+    if (!t.asciiIsItself) return 0;
+    int run = 0;
+    while (run < limit && in[run] < 0x80) ++run;
+    return run;
 }
 
 // The code point of the double-byte code lead * 256 + trail, or kNone.
@@ -193,6 +210,12 @@ int Cp932ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* i
     const int inEnd = *inlen, outEnd = *outlen;
     int i = 0, o = 0, result = 0;
     while (i < inEnd) {
+        if (const int run = AsciiRun(t, in + i, std::min(inEnd - i, outEnd - o))) {
+            std::memcpy(out + o, in + i, static_cast<std::size_t>(run));
+            i += run;
+            o += run;
+            continue;
+        }
         std::uint32_t cp = t.single[in[i]];
         int used = 1;
         if (cp == kLead) {
@@ -230,6 +253,12 @@ int Utf8ToCp932(unsigned char* out, int* outlen, const unsigned char* in, int* i
     const int inEnd = *inlen, outEnd = *outlen;
     int i = 0, o = 0, result = 0;
     while (i < inEnd) {
+        if (const int run = AsciiRun(t, in + i, std::min(inEnd - i, outEnd - o))) {
+            std::memcpy(out + o, in + i, static_cast<std::size_t>(run));
+            i += run;
+            o += run;
+            continue;
+        }
         std::uint32_t cp = 0;
         const int used = ReadUtf8(in + i, inEnd - i, cp);
         if (used == 0) {
