@@ -2,9 +2,11 @@
 #include <iostream>
 
 #include "CommandLine.h"
+#include "HeapSetup.h"
 #include "TerminalPrompt.h"
 
 int main(int argc, char** argv) {
+    orvo::SetUpHeapForLargeMedia();
     orvo::CommandLine line;
     int status = orvo::ParseCommandLine(argc, argv, line, std::cout, std::cerr);
     if (status >= 0) return status;

@@ -1,0 +1,37 @@
+#include "HeapSetup.h"
+
+#include <cstdint>
+#include <cstdlib>  // also tells whether this is glibc
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace orvo {
+
+void SetUpHeapForLargeMedia() {
+#if defined(__GLIBC__)
+    constexpr int kStep = 64 << 20;
+    constexpr std::uintptr_t kHugePage = 2 << 20;
+    mallopt(M_MMAP_THRESHOLD, kStep / 2);  // parsed files and their copies stay on the heap
+    mallopt(M_TRIM_THRESHOLD, 2 * kStep);  // nothing is given back during a run
+    mallopt(M_TOP_PAD, kStep);
+
+    // Grow the heap now (a block larger than its free top, plus the pad) and advise huge
+    // pages for what it grew by.
+    const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    auto* block = static_cast<volatile char*>(std::malloc(kStep / 4));
+    if (!block) return;
+    block[0] = 0;
+    std::free(const_cast<char*>(block));
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to = end & ~(kHugePage - 1);
+    if (start != static_cast<std::uintptr_t>(-1) && to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace orvo
