@@ -213,32 +213,11 @@ XmlDocument XmlDocument::Create() {
 
 XmlDocument XmlDocument::Parse(std::string_view bytes, const std::string& url, XmlResult& result) {
     result = XmlResult{};
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        result.status = XmlStatus::TooLarge;
-        return XmlDocument();
-    }
-
     XmlDiagnosticsCapture capture;
     xmlparse::DocPtr doc;
-    bool wellFormed = false;
-    bool entityDeclared = false;
     {
         xmlparse::RuledParse parse(capture);
-        if (!parse.ctxt()) {
-            result.status = XmlStatus::OutOfMemory;
-            return XmlDocument();
-        }
-        doc = parse.Read(bytes, url);
-        wellFormed = parse.wellFormed();
-        entityDeclared = parse.entityDeclared();
-    }
-
-    if (entityDeclared || (doc && xmlparse::DeclaresEntities(doc->intSubset))) {
-        result.status = XmlStatus::EntityDeclared;
-    } else if (!doc || !wellFormed) {
-        result.status = XmlStatus::ParseFailed;
-    } else if (!xmlDocGetRootElement(doc.get())) {
-        result.status = XmlStatus::NoDocumentElement;
+        result.status = parse.Parse(bytes, url, doc);
     }
     if (!result.ok()) {
         AppendDiagnostics(result, capture.Take());

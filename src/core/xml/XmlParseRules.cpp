@@ -95,14 +95,25 @@ RuledParse* RuledParse::Current() noexcept {
     return t_current;
 }
 
-DocPtr RuledParse::Read(std::string_view bytes, const std::string& url) noexcept {
-    if (!ctxt_ || bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+XmlStatus RuledParse::Parse(std::string_view bytes, const std::string& url, DocPtr& doc) noexcept {
+    doc.reset();
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return XmlStatus::TooLarge;
+    if (!ctxt_) return XmlStatus::OutOfMemory;
     previous_ = t_current;
     t_current = this;
-    DocPtr doc(xmlCtxtReadMemory(ctxt_, bytes.data(), static_cast<int>(bytes.size()), url.c_str(),
-                                 nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+    doc.reset(xmlCtxtReadMemory(ctxt_, bytes.data(), static_cast<int>(bytes.size()), url.c_str(),
+                                nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
     t_current = previous_;
-    return doc;
+
+    XmlStatus status = XmlStatus::Ok;
+    if (entityDeclared_ || (doc && DeclaresEntities(doc->intSubset)))
+        status = XmlStatus::EntityDeclared;
+    else if (!doc || !ctxt_->wellFormed)
+        status = XmlStatus::ParseFailed;
+    else if (!xmlDocGetRootElement(doc.get()))
+        status = XmlStatus::NoDocumentElement;
+    if (status != XmlStatus::Ok) doc.reset();
+    return status;
 }
 
 void RuledParse::RefuseEntities() noexcept {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "xml/XmlDiagnostics.h"
+#include "xml/XmlDom.h"
 
 namespace orvo::xmlparse {
 
@@ -20,9 +21,8 @@ struct FreeDoc {
 using DocPtr = std::unique_ptr<xmlDoc, FreeDoc>;
 
 // One parse under the rules. Create it, optionally replace SAX callbacks of ctxt() other than
-// the entity declarations, call Read once, then ask entityDeclared() and wellFormed().
-// libxml2's diagnostics of the parse, and a line for every refused entity, go to `capture`,
-// which must outlive the object.
+// the entity declarations, and call Parse once. libxml2's diagnostics of the parse, and a line
+// for every refused entity, go to `capture`, which must outlive the object.
 class RuledParse {
 public:
     explicit RuledParse(XmlDiagnosticsCapture& capture) noexcept;
@@ -30,17 +30,15 @@ public:
     RuledParse(const RuledParse&) = delete;
     RuledParse& operator=(const RuledParse&) = delete;
 
-    // Null when libxml2 had no memory for a parser context; Read then returns null.
+    // Null when libxml2 had no memory for a parser context; Parse then fails.
     xmlParserCtxtPtr ctxt() const noexcept { return ctxt_; }
-    // Parses `bytes` (at most INT_MAX of them; `url` names the document in diagnostics).
-    // The document, when libxml2 returns one, is the caller's.
-    DocPtr Read(std::string_view bytes, const std::string& url) noexcept;
+    // Parses `bytes` (`url` names them in diagnostics only). Ok with the document in `doc`
+    // (the caller's), or why not, `doc` then empty: TooLarge, OutOfMemory, EntityDeclared,
+    // ParseFailed or NoDocumentElement.
+    XmlStatus Parse(std::string_view bytes, const std::string& url, DocPtr& doc) noexcept;
 
-    // True when the parse stopped at an entity declaration or RefuseEntities was called.
-    bool entityDeclared() const noexcept { return entityDeclared_; }
     // Stops the parse: the document declares entities (for a check made during the parse).
     void RefuseEntities() noexcept;
-    bool wellFormed() const noexcept { return ctxt_ && ctxt_->wellFormed != 0; }
 
     // The parse running on this thread (inside Read), or null: for SAX callbacks.
     static RuledParse* Current() noexcept;

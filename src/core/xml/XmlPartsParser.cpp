@@ -3,8 +3,6 @@
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
-#include <climits>
-
 #include "xml/XmlDiagnostics.h"
 #include "xml/XmlParseRules.h"
 
@@ -84,35 +82,19 @@ void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, cons
 bool ParseXmlInParts(std::string_view bytes, const std::string& url, XmlPartsVisitor& visitor,
                      XmlResult& result) noexcept {
     result = XmlResult{};
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        result.status = XmlStatus::TooLarge;
-        return false;
-    }
     XmlDiagnosticsCapture capture;
     PartsState state;
     state.visitor = &visitor;
     xmlparse::DocPtr doc;
-    bool wellFormed = false;
-    bool entityDeclared = false;
     {
         xmlparse::RuledParse parse(capture);
-        if (!parse.ctxt()) {
-            result.status = XmlStatus::OutOfMemory;
-            return false;
+        if (parse.ctxt()) {
+            parse.user = &state;
+            parse.ctxt()->sax->startElementNs = StartElement;
+            parse.ctxt()->sax->endElementNs = EndElement;
         }
-        parse.user = &state;
-        parse.ctxt()->sax->startElementNs = StartElement;
-        parse.ctxt()->sax->endElementNs = EndElement;
-        doc = parse.Read(bytes, url);
-        wellFormed = parse.wellFormed();
-        entityDeclared = parse.entityDeclared();
+        result.status = parse.Parse(bytes, url, doc);
     }
-    if (entityDeclared || (doc && xmlparse::DeclaresEntities(doc->intSubset)))
-        result.status = XmlStatus::EntityDeclared;
-    else if (!doc || !wellFormed)
-        result.status = XmlStatus::ParseFailed;
-    else if (!state.documentElement)
-        result.status = XmlStatus::NoDocumentElement;
     result.diagnostics = capture.Take();
     return result.ok();
 }
