@@ -4,18 +4,6 @@
 #include "app/PathOps.h"
 
 namespace orvo {
-namespace {
-
-// The folder part of `path` (up to and with its last "/"; empty without one) and its name.
-std::string_view FolderPart(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
-std::string_view NamePart(std::string_view path) {
-    return path.substr(FolderPart(path).size());
-}
-
-}  // namespace
 
 bool CFolderNameCache::Keep(const std::string& folder, CFolderIndex&& index) {
     FileStat st;
@@ -41,10 +29,10 @@ CFolderNameCache::Folder* CFolderNameCache::Find(std::string_view folder) const 
 }
 
 std::string CFolderNameCache::ResolveFileName(const std::string& path) {
-    const std::string_view name = NamePart(path);
+    const std::string_view name = FileNameOf(path);
     if (name.empty()) return path;
-    if (const Folder* folder = Find(FolderPart(path))) return folder->index.Resolve(name);
-    const std::string folder(FolderPart(path));
+    if (const Folder* folder = Find(FolderPartOf(path))) return folder->index.Resolve(name);
+    const std::string folder(FolderPartOf(path));
     FileStat st;
     if (fs_.Lstat(path, st) == 0) return path;
     CFolderIndex index(fs_, folder);
@@ -54,16 +42,16 @@ std::string CFolderNameCache::ResolveFileName(const std::string& path) {
 }
 
 bool CFolderNameCache::MayExist(const std::string& path) const {
-    const std::string_view name = NamePart(path);
-    const Folder* folder = Find(FolderPart(path));
+    const std::string_view name = FileNameOf(path);
+    const Folder* folder = Find(FolderPartOf(path));
     return name.empty() || !folder || folder->index.Contains(name);
 }
 
 bool CFolderNameCache::IsListedFile(const std::string& path) {
-    const std::string_view name = NamePart(path);
+    const std::string_view name = FileNameOf(path);
     if (name.empty()) return false;
-    const Folder* folder = Find(FolderPart(path));
-    const CFolderIndex* index = folder ? &folder->index : Index(std::string(FolderPart(path)));
+    const Folder* folder = Find(FolderPartOf(path));
+    const CFolderIndex* index = folder ? &folder->index : Index(std::string(FolderPartOf(path)));
     return index && index->TypeOf(name) == FileType::File;
 }
 
@@ -80,12 +68,12 @@ const CFolderIndex* CFolderNameCache::Index(const std::string& folder) {
 template <class Change>
 void CFolderNameCache::Apply(const std::string& path, Change change) {
     if (folders_.empty()) return;
-    const std::string_view name = NamePart(path);
+    const std::string_view name = FileNameOf(path);
     const std::vector<Folder*>* same = nullptr;
-    if (const Folder* folder = Find(FolderPart(path))) {
+    if (const Folder* folder = Find(FolderPartOf(path))) {
         same = folder->spellings;
     } else {
-        const std::string_view part = FolderPart(path);
+        const std::string_view part = FolderPartOf(path);
         FileStat st;
         if (fs_.Stat(part.empty() ? std::string(".") : std::string(part), st) != 0) {
             Clear();  // cannot tell which listing it belongs to

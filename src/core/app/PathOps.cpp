@@ -5,12 +5,17 @@
 #include "app/AsciiCase.h"
 
 namespace orvo {
-namespace {
+
+std::string_view FolderPartOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
 
 std::string_view FileNameOf(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return path.substr(FolderPartOf(path).size());
 }
+
+namespace {
 
 // Position of the extension's dot in the file name, or npos.
 std::size_t ExtDot(std::string_view name) {
@@ -47,8 +52,7 @@ bool IsLexicallyNormal(std::string_view path) {
 }  // namespace
 
 std::string SplitFolder(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+    return std::string(FolderPartOf(path));
 }
 
 std::string SplitFileName(std::string_view path) {

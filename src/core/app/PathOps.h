@@ -19,6 +19,10 @@ std::string SplitFileName(std::string_view path);
 std::string SplitBaseName(std::string_view path);
 std::string SplitExt(std::string_view path);
 std::string SplitExtNoDot(std::string_view path);
+// The same first two as views into `path`, for hot paths. The file name ends where `path`
+// ends, so the view of a std::string's file name is null-terminated.
+std::string_view FolderPartOf(std::string_view path);
+std::string_view FileNameOf(std::string_view path);
 
 // Removes every trailing "/" and appends exactly one; "" stays "". The root stays "/".
 std::string NormalizeFolderPath(std::string_view folder);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/FileSystem.h"
+#include "app/PathOps.h"
 
 namespace orvo {
 namespace {
@@ -47,19 +48,15 @@ int RenameNoReplaceAt(int dir, const char* from, const char* to) {
 
 // A path split at its last "/": the folder with the "/", and the name after it.
 struct SplitPath {
-    explicit SplitPath(const std::string& path) {
-        const auto slash = path.rfind('/');
-        if (slash == std::string::npos) return;
-        folder = std::string_view(path).substr(0, slash + 1);
-        name = path.c_str() + slash + 1;
-    }
+    explicit SplitPath(const std::string& path)
+        : folder(FolderPartOf(path)), name(path.c_str() + folder.size()) {}
     // A name that an open folder can resolve as the whole path would.
     bool usable() const {
         const std::string_view n(name);
         return !folder.empty() && !n.empty() && n != "." && n != "..";
     }
     std::string_view folder;
-    const char* name = "";
+    const char* name;
 };
 
 class PosixFileSystem final : public IFileSystem {
