@@ -13,12 +13,12 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "app/FileSystem.h"
 #include "app/MediaPath.h"
+#include "app/StringMap.h"
 
 namespace orvo {
 
@@ -58,12 +58,6 @@ private:
         CFolderIndex index;
         std::vector<Folder*>* spellings = nullptr;  // every cached spelling of this folder
     };
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>()(s);
-        }
-    };
 
     // Caches the listing of `folder`; false when it failed or the folder cannot be stat'ed.
     bool Keep(const std::string& folder, CFolderIndex&& index);
@@ -75,7 +69,7 @@ private:
 
     IFileSystem& fs_;
     // By the folder path as spelled; nodes stay put until Clear.
-    std::unordered_map<std::string, Folder, Hash, std::equal_to<>> folders_;
+    StringMap<Folder> folders_;
     // The spellings in folders_ of each folder, by its device and inode.
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<Folder*>> spellings_;
     mutable Folder* last_ = nullptr;

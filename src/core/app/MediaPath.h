@@ -5,10 +5,10 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "app/FileSystem.h"
+#include "app/StringMap.h"
 
 namespace orvo {
 
@@ -53,19 +53,13 @@ private:
         std::vector<Entry> more;
         const Entry* Named(std::string_view name) const;
     };
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>()(s);
-        }
-    };
 
     const Group* GroupOf(std::string_view name) const;
 
     std::string folder_;
     int error_ = 0;
     // By the lower-cased name.
-    std::unordered_map<std::string, Group, Hash, std::equal_to<>> groups_;
+    StringMap<Group> groups_;
 };
 
 // `folder` joined with `relative` ("/"-separated), each component resolved in turn: the exact

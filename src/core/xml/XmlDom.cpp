@@ -46,13 +46,9 @@ const char* C(const xmlChar* s) {
     return reinterpret_cast<const char*>(s);
 }
 
-constexpr bool IsXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsXmlSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsXmlSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && xmlparse::IsXmlSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && xmlparse::IsXmlSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 

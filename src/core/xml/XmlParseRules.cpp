@@ -12,10 +12,6 @@ namespace {
 
 thread_local RuledParse* t_current = nullptr;
 
-constexpr bool IsXmlSpace(xmlChar c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 bool IsTextLike(xmlNodePtr n) {
     return n && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE ||
                  n->type == XML_ENTITY_REF_NODE);
@@ -125,7 +121,7 @@ bool IsBlankText(xmlNodePtr node) noexcept {
     if (!node || node->type != XML_TEXT_NODE) return false;
     if (!node->content) return true;
     for (const xmlChar* p = node->content; *p; ++p) {
-        if (!IsXmlSpace(*p)) return false;
+        if (!IsXmlSpace(static_cast<char>(*p))) return false;
     }
     return true;
 }

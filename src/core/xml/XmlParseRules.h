@@ -53,7 +53,11 @@ private:
     RuledParse* previous_ = nullptr;
 };
 
-// True for a text node of white space only (space, tab, CR, LF).
+// XML's white space: space, tab, CR, LF.
+constexpr bool IsXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+// True for a text node of white space only.
 bool IsBlankText(xmlNodePtr node) noexcept;
 // Drops the white-space-only text nodes below `root` that stand between markup (elements,
 // comments, processing instructions) or between markup and a tag. A text node that is an
