@@ -31,10 +31,10 @@ deps:
 	  $$SUDO apt-get update -q && $$SUDO apt-get install -y -q --no-install-recommends $$missing; \
 	fi
 
+# The options are passed on every configure, so a changed ORVO_WERROR or BUILD_TYPE takes effect
+# in an existing build folder.
 configure: deps
-	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
-	  cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVO_WERROR=$(ORVO_WERROR); \
-	fi
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVO_WERROR=$(ORVO_WERROR)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -44,35 +44,29 @@ test: build
 	$(MAKE) --no-print-directory test-asan test-tsan test-fuzz
 
 # The core (and CLI) tests built with g++ under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Warnings are not errors here: g++ 12 at -O1 with ASan reports false maybe-uninitialized
-# warnings inside libstdc++ (std::regex); the normal build keeps -Werror.
+# Warnings are never errors here, whatever ORVO_WERROR says: g++ 12 at -O1 with ASan reports
+# false maybe-uninitialized warnings inside libstdc++ (std::regex).
 test-asan: deps
-	@if [ ! -f $(ASAN_DIR)/build.ninja ]; then \
-	  cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
-	    -DORVO_BUILD_GUI=OFF -DORVO_BUILD_BENCH=OFF -DORVO_WERROR=OFF; \
-	fi
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+	  -DORVO_BUILD_GUI=OFF -DORVO_BUILD_BENCH=OFF -DORVO_WERROR=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The core tests under ThreadSanitizer: the conversion works out SURV_TSK.XML on a second
 # thread. The huge-file test is left out: its time and memory bounds do not hold under TSan.
 test-tsan: deps
-	@if [ ! -f $(TSAN_DIR)/build.ninja ]; then \
-	  cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
-	    -DORVO_BUILD_GUI=OFF -DORVO_BUILD_CLI=OFF -DORVO_BUILD_BENCH=OFF -DORVO_WERROR=$(ORVO_WERROR); \
-	fi
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+	  -DORVO_BUILD_GUI=OFF -DORVO_BUILD_CLI=OFF -DORVO_BUILD_BENCH=OFF -DORVO_WERROR=$(ORVO_WERROR)
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target orvo_core_tests
 	tests/run-tsan.sh $(TSAN_DIR)/tests/orvo_core_tests --gtest_brief=1 --gtest_filter=-BadMediumSize.*
 
 # The fuzz targets (clang, libFuzzer) and a short smoke run of each over its seed corpus.
 test-fuzz: deps
-	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
-	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DORVO_BUILD_FUZZ=ON -DORVO_BUILD_GUI=OFF -DORVO_BUILD_CLI=OFF -DORVO_BUILD_BENCH=OFF \
-	    -DORVO_WERROR=$(ORVO_WERROR); \
-	fi
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORVO_BUILD_FUZZ=ON -DORVO_BUILD_GUI=OFF -DORVO_BUILD_CLI=OFF -DORVO_BUILD_BENCH=OFF \
+	  -DORVO_WERROR=$(ORVO_WERROR)
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	cd $(FUZZ_DIR) && ctest --output-on-failure
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/FileSystem.h"
+#include "core/io/FileSystem.h"
 
 namespace orvo::bench {
 

@@ -10,9 +10,9 @@
 #include "BenchPrompt.h"
 #include "CountingFileSystem.h"
 #include "TempFolder.h"
-#include "app/MediaSession.h"
-#include "media/Conversion.h"
-#include "media/MediaLoading.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/Conversion.h"
+#include "core/operations/MediaLoading.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "BenchMedia.h"
 #include "BenchPrompt.h"
-#include "app/FileSystem.h"
-#include "app/MediaSession.h"
-#include "media/MediaLoading.h"
+#include "core/io/FileSystem.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/MediaLoading.h"
 
 namespace {
 

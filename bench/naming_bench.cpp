@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/AreaList.h"
-#include "app/DeliverableList.h"
+#include "core/model/AreaList.h"
+#include "core/model/DeliverableList.h"
 
 namespace {
 

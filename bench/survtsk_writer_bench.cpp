@@ -5,11 +5,11 @@
 #include "BenchMedia.h"
 #include "BenchPrompt.h"
 #include "TempFolder.h"
-#include "app/FileSystem.h"
-#include "app/MediaSession.h"
-#include "media/MediaLoading.h"
-#include "xml/SurvTskFileWriter.h"
-#include "xml/XmlDrivers.h"
+#include "core/formats/SurvTskFileWriter.h"
+#include "core/io/FileSystem.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/MediaLoading.h"
+#include "core/xml/XmlDrivers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "MemoryFileSystem.h"
-#include "app/MediaSession.h"
-#include "app/Prompt.h"
+#include "core/io/Prompt.h"
+#include "core/model/MediaSession.h"
 
 namespace orvo::fuzz {
 

@@ -2,8 +2,8 @@
 // The read never changes the medium; a failed update leaves the file as it was; a saved file
 // parses again and reads back with the new edition.
 #include "FuzzMedium.h"
-#include "xml/IndexFileHandlers.h"
-#include "xml/XmlDrivers.h"
+#include "core/formats/IndexFileHandlers.h"
+#include "core/xml/XmlDrivers.h"
 
 using namespace orvo;
 using namespace orvo::fuzz;

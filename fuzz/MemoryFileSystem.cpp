@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/PathOps.h"
+#include "core/base/PathOps.h"
 
 namespace orvo::fuzz {
 

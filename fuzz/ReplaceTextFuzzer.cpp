@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "FuzzMedium.h"
-#include "app/FileOps.h"
-#include "media/TextFileEncoding.h"
-#include "media/TextReplacement.h"
+#include "core/io/FileOps.h"
+#include "core/operations/TextFileEncoding.h"
+#include "core/operations/TextReplacement.h"
 
 using namespace orvo;
 using namespace orvo::fuzz;

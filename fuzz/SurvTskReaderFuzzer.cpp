@@ -3,11 +3,11 @@
 // existing file of the record folder of the entry's area, and it adds exactly what a read of
 // the whole tree adds.
 #include "FuzzMedium.h"
-#include "app/AsciiCase.h"
-#include "app/PathOps.h"
-#include "media/MediaLoading.h"
-#include "xml/SurvTskFileReader.h"
-#include "xml/XmlDrivers.h"
+#include "core/base/AsciiCase.h"
+#include "core/base/PathOps.h"
+#include "core/formats/SurvTskFileReader.h"
+#include "core/operations/MediaLoading.h"
+#include "core/xml/XmlDrivers.h"
 
 using namespace orvo;
 using namespace orvo::fuzz;

@@ -2,8 +2,8 @@
 // photographs of two areas and one unmarked. A failed update leaves the file as it was and
 // no temporary file behind; a saved file parses again.
 #include "FuzzMedium.h"
-#include "xml/SurvTskFileWriter.h"
-#include "xml/XmlDrivers.h"
+#include "core/formats/SurvTskFileWriter.h"
+#include "core/xml/XmlDrivers.h"
 
 using namespace orvo;
 using namespace orvo::fuzz;

@@ -2,9 +2,9 @@
 // The read never changes the medium and never takes a record folder outside it; a failed
 // update leaves the file as it was; a saved file parses again and gives the same areas.
 #include "FuzzMedium.h"
-#include "app/PathOps.h"
-#include "xml/SurveyFileHandlers.h"
-#include "xml/XmlDrivers.h"
+#include "core/base/PathOps.h"
+#include "core/formats/SurveyFileHandlers.h"
+#include "core/xml/XmlDrivers.h"
 
 using namespace orvo;
 using namespace orvo::fuzz;

@@ -6,11 +6,11 @@
 #include "ConvertCommand.h"
 #include "SessionReport.h"
 #include "TerminalPrompt.h"
-#include "app/FileSystem.h"
-#include "app/MediaSession.h"
-#include "app/PathOps.h"
-#include "app/WorkFolder.h"
-#include "media/MediaLoading.h"
+#include "core/base/PathOps.h"
+#include "core/io/FileSystem.h"
+#include "core/io/WorkFolder.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/MediaLoading.h"
 
 namespace orvo {
 namespace {

@@ -1,9 +1,9 @@
 #include "ConvertCommand.h"
 
-#include "app/MediaSession.h"
-#include "app/Prompt.h"
-#include "media/Conversion.h"
-#include "media/PreConversionChecks.h"
+#include "core/io/Prompt.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/Conversion.h"
+#include "core/operations/PreConversionChecks.h"
 
 namespace orvo {
 

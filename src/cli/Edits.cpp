@@ -6,9 +6,9 @@
 #include <climits>
 #include <string_view>
 
-#include "app/FileSystem.h"
-#include "app/MediaSession.h"
-#include "app/PathOps.h"
+#include "core/base/PathOps.h"
+#include "core/io/FileSystem.h"
+#include "core/model/MediaSession.h"
 
 namespace orvo {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "TextTable.h"
-#include "app/MediaSession.h"
+#include "core/model/MediaSession.h"
 
 namespace orvo {
 

@@ -4,7 +4,7 @@
 #include "Edits.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/MediaSession.h"
+#include "core/model/MediaSession.h"
 
 namespace orvo {
 namespace {

@@ -6,7 +6,7 @@
 #include "DisplayWidth.h"
 #include "ScriptedPrompt.h"
 #include "SessionReport.h"
-#include "app/MediaSession.h"
+#include "core/model/MediaSession.h"
 
 namespace orvo {
 namespace {

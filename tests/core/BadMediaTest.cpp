@@ -13,8 +13,8 @@
 
 #include "FaultyFileSystem.h"
 #include "MediumFixture.h"
-#include "app/ErrorText.h"
-#include "media/BuiltInDtdImage.h"
+#include "core/base/ErrorText.h"
+#include "core/operations/BuiltInDtdImage.h"
 
 namespace orvo {
 namespace {

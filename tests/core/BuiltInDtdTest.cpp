@@ -11,9 +11,9 @@
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/FileOps.h"
-#include "media/BuiltInDtdImage.h"
-#include "media/TextReplacement.h"
+#include "core/io/FileOps.h"
+#include "core/operations/BuiltInDtdImage.h"
+#include "core/operations/TextReplacement.h"
 
 namespace orvo {
 namespace {

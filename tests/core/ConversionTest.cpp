@@ -16,10 +16,10 @@
 #include "ScriptedPrompt.h"
 #include "SurvTskTestFile.h"
 #include "TempFolder.h"
-#include "app/MediaSession.h"
-#include "media/BuiltInDtdImage.h"
-#include "media/Conversion.h"
-#include "media/MediaLoading.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/BuiltInDtdImage.h"
+#include "core/operations/Conversion.h"
+#include "core/operations/MediaLoading.h"
 
 namespace orvo {
 namespace {

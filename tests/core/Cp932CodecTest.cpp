@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "xml/Cp932Codec.h"
-#include "xml/XmlDom.h"
-#include "xml/XmlEncodings.h"
+#include "core/xml/Cp932Codec.h"
+#include "core/xml/XmlDom.h"
+#include "core/xml/XmlEncodings.h"
 
 namespace orvo {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "FaultyFileSystem.h"
 #include "MediumFixture.h"
-#include "app/ErrorText.h"
-#include "media/BuiltInDtdImage.h"
-#include "xml/XmlDom.h"
+#include "core/base/ErrorText.h"
+#include "core/operations/BuiltInDtdImage.h"
+#include "core/xml/XmlDom.h"
 
 namespace orvo {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/AreaList.h"
-#include "app/DeliverableList.h"
+#include "core/model/AreaList.h"
+#include "core/model/DeliverableList.h"
 
 namespace orvo {
 namespace {

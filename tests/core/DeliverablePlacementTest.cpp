@@ -12,10 +12,10 @@
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/AsciiCase.h"
-#include "app/MediaSession.h"
-#include "app/PathOps.h"
-#include "media/DeliverablePlacement.h"
+#include "core/base/AsciiCase.h"
+#include "core/base/PathOps.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/DeliverablePlacement.h"
 
 namespace orvo {
 namespace {

@@ -10,8 +10,8 @@
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/ErrorText.h"
-#include "app/FileOps.h"
+#include "core/base/ErrorText.h"
+#include "core/io/FileOps.h"
 
 namespace orvo {
 namespace {

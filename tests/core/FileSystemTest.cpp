@@ -6,7 +6,7 @@
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
-#include "app/FileSystem.h"
+#include "core/io/FileSystem.h"
 
 namespace orvo {
 namespace {

@@ -7,7 +7,7 @@
 #include "FixtureMedia.h"
 #include "TempFolder.h"
 #include "XmlTestHandler.h"
-#include "xml/XmlDrivers.h"
+#include "core/xml/XmlDrivers.h"
 
 namespace orvo::test {
 namespace {

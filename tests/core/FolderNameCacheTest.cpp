@@ -6,9 +6,9 @@
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/FileOps.h"
-#include "app/FolderNameCache.h"
-#include "app/MediaPath.h"
+#include "core/io/FileOps.h"
+#include "core/io/FolderNameCache.h"
+#include "core/io/MediaPath.h"
 
 namespace orvo {
 namespace {

@@ -5,10 +5,10 @@
 #include "Cp932.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/FileSystem.h"
-#include "app/MediaSession.h"
-#include "xml/IndexFileHandlers.h"
-#include "xml/XmlDrivers.h"
+#include "core/formats/IndexFileHandlers.h"
+#include "core/io/FileSystem.h"
+#include "core/model/MediaSession.h"
+#include "core/xml/XmlDrivers.h"
 
 namespace orvo {
 namespace {

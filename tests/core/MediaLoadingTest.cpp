@@ -8,9 +8,9 @@
 #include "Cp932.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/FileSystem.h"
-#include "app/MediaSession.h"
-#include "media/MediaLoading.h"
+#include "core/io/FileSystem.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/MediaLoading.h"
 
 namespace orvo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
-#include "app/MediaPath.h"
+#include "core/io/MediaPath.h"
 
 namespace orvo {
 namespace {

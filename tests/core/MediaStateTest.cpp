@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "media/GuidelineTable.h"
-#include "media/MediaState.h"
+#include "core/model/GuidelineTable.h"
+#include "core/model/MediaState.h"
 
 namespace orvo {
 namespace {

@@ -12,11 +12,11 @@
 #include "Cp932.h"
 #include "SurvTskTestFile.h"
 #include "TempFolder.h"
-#include "app/MediaSession.h"
-#include "app/Prompt.h"
-#include "media/Conversion.h"
-#include "media/MediaLoading.h"
-#include "media/PreConversionChecks.h"
+#include "core/io/Prompt.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/Conversion.h"
+#include "core/operations/MediaLoading.h"
+#include "core/operations/PreConversionChecks.h"
 
 namespace orvo::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "app/MultiRunCheck.h"
+#include "core/io/MultiRunCheck.h"
 
 namespace orvo {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/AsciiCase.h"
-#include "app/PathOps.h"
+#include "core/base/AsciiCase.h"
+#include "core/base/PathOps.h"
 
 namespace orvo {
 namespace {

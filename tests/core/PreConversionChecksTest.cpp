@@ -7,8 +7,8 @@
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/MediaSession.h"
-#include "media/PreConversionChecks.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/PreConversionChecks.h"
 
 namespace orvo {
 namespace {

@@ -6,9 +6,9 @@
 #include "SurvTskTestFile.h"
 #include "TempFolder.h"
 #include "XmlTestHandler.h"
-#include "app/MediaSession.h"
-#include "media/MediaLoading.h"
-#include "xml/XmlDrivers.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/MediaLoading.h"
+#include "core/xml/XmlDrivers.h"
 
 namespace orvo {
 namespace {

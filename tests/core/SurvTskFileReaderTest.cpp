@@ -5,9 +5,9 @@
 
 #include "FaultyFileSystem.h"
 #include "SurvTskTestFile.h"
-#include "app/AsciiCase.h"
-#include "xml/SurvTskFileReader.h"
-#include "xml/XmlDrivers.h"
+#include "core/base/AsciiCase.h"
+#include "core/formats/SurvTskFileReader.h"
+#include "core/xml/XmlDrivers.h"
 
 namespace orvo {
 namespace {

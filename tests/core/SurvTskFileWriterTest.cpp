@@ -4,8 +4,8 @@
 #include <map>
 
 #include "SurvTskTestFile.h"
-#include "xml/SurvTskFileWriter.h"
-#include "xml/XmlDrivers.h"
+#include "core/formats/SurvTskFileWriter.h"
+#include "core/xml/XmlDrivers.h"
 
 namespace orvo {
 namespace {

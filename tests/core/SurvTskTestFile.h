@@ -9,8 +9,8 @@
 #include "Cp932.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/FileSystem.h"
-#include "app/MediaSession.h"
+#include "core/io/FileSystem.h"
+#include "core/model/MediaSession.h"
 
 namespace orvo::test {
 

@@ -7,11 +7,11 @@
 #include "Cp932.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/FileSystem.h"
-#include "app/MediaSession.h"
-#include "xml/SurveyFileHandlers.h"
-#include "xml/ValueInteger.h"
-#include "xml/XmlDrivers.h"
+#include "core/formats/SurveyFileHandlers.h"
+#include "core/formats/ValueInteger.h"
+#include "core/io/FileSystem.h"
+#include "core/model/MediaSession.h"
+#include "core/xml/XmlDrivers.h"
 
 namespace orvo {
 namespace {

@@ -12,8 +12,8 @@
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "app/FileOps.h"
-#include "media/TextReplacement.h"
+#include "core/io/FileOps.h"
+#include "core/operations/TextReplacement.h"
 
 namespace orvo {
 namespace {

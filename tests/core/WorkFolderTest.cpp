@@ -9,7 +9,7 @@
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
-#include "app/WorkFolder.h"
+#include "core/io/WorkFolder.h"
 
 namespace orvo {
 namespace {

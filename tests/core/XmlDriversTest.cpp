@@ -6,7 +6,7 @@
 
 #include "TempFolder.h"
 #include "XmlTestHandler.h"
-#include "xml/XmlDrivers.h"
+#include "core/xml/XmlDrivers.h"
 
 namespace orvo {
 namespace {

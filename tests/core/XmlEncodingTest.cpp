@@ -3,8 +3,8 @@
 
 #include "TempFolder.h"
 #include "XmlTestHandler.h"
-#include "xml/XmlDrivers.h"
-#include "xml/XmlEncodings.h"
+#include "core/xml/XmlDrivers.h"
+#include "core/xml/XmlEncodings.h"
 
 namespace orvo {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "xml/XmlFileHandler.h"
+#include "core/xml/XmlFileHandler.h"
 
 namespace orvo::test {
 

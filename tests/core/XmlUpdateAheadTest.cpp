@@ -10,8 +10,8 @@
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
 #include "XmlTestHandler.h"
-#include "xml/XmlDrivers.h"
-#include "xml/XmlUpdateAhead.h"
+#include "core/xml/XmlDrivers.h"
+#include "core/xml/XmlUpdateAhead.h"
 
 namespace orvo {
 namespace {

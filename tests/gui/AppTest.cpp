@@ -6,9 +6,9 @@
 
 #include "TempFolder.h"
 #include "TestProfile.h"
-#include "app/MultiRunCheck.h"
-#include "app/OrvoImageConverterApp.h"
-#include "app/OrvoImageConverterDlg.h"
+#include "core/io/MultiRunCheck.h"
+#include "gui/app/OrvoImageConverterApp.h"
+#include "gui/app/OrvoImageConverterDlg.h"
 
 using namespace orvo;
 using namespace orvo::test;

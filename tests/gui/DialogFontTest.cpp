@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "dialogs/DialogFont.h"
+#include "gui/dialogs/DialogFont.h"
 
 using namespace orvo;
 

@@ -13,13 +13,13 @@
 #include "GuiMedium.h"
 #include "TempFolder.h"
 #include "TestProfile.h"
-#include "app/DeliverableListView.h"
-#include "app/DeliverableModel.h"
-#include "app/OrvoImageConverterDlg.h"
-#include "app/ProfileData.h"
-#include "dialogs/MessageBoxes.h"
-#include "dialogs/OpenFiles.h"
-#include "dialogs/SelectFolder.h"
+#include "gui/app/DeliverableListView.h"
+#include "gui/app/DeliverableModel.h"
+#include "gui/app/OrvoImageConverterDlg.h"
+#include "gui/app/ProfileData.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/OpenFiles.h"
+#include "gui/dialogs/SelectFolder.h"
 
 namespace orvo::test {
 

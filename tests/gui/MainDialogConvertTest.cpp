@@ -5,7 +5,7 @@
 
 #include "DialogHarness.h"
 #include "FaultyFileSystem.h"
-#include "app/Settings.h"
+#include "gui/app/Settings.h"
 
 using namespace orvo;
 using namespace orvo::test;

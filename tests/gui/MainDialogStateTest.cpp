@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "DialogHarness.h"
-#include "app/Settings.h"
+#include "gui/app/Settings.h"
 
 using namespace orvo;
 using namespace orvo::test;

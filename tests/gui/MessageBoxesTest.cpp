@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "dialogs/MessageBoxes.h"
+#include "gui/dialogs/MessageBoxes.h"
 
 using namespace orvo;
 

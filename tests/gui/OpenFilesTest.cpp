@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "dialogs/OpenFiles.h"
+#include "gui/dialogs/OpenFiles.h"
 
 using namespace orvo;
 

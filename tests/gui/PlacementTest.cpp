@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "dialogs/Placement.h"
+#include "gui/dialogs/Placement.h"
 
 using namespace orvo;
 

@@ -10,10 +10,10 @@
 #include <QtTest>
 
 #include "TestProfile.h"
-#include "app/Prompt.h"
-#include "app/Settings.h"
-#include "dialogs/QtFontEnvironment.h"
-#include "dialogs/QumDialog.h"
+#include "core/io/Prompt.h"
+#include "gui/app/Settings.h"
+#include "gui/dialogs/QtFontEnvironment.h"
+#include "gui/dialogs/QumDialog.h"
 
 using namespace orvo;
 

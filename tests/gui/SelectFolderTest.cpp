@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "dialogs/SelectFolder.h"
+#include "gui/dialogs/SelectFolder.h"
 
 using namespace orvo;
 

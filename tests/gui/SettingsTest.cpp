@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include "TestProfile.h"
-#include "app/ProfileData.h"
-#include "app/Prompt.h"
-#include "app/Settings.h"
+#include "core/io/Prompt.h"
+#include "gui/app/ProfileData.h"
+#include "gui/app/Settings.h"
 
 using namespace orvo;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileSystem.h"
+#include "core/io/FileSystem.h"
 
 namespace orvo::test {
 

@@ -1,4 +1,4 @@
-#include "xml/Cp932Codec.h"
+#include "core/xml/Cp932Codec.h"
 
 #include <iconv.h>
 #include <libxml/encoding.h>

@@ -1,4 +1,4 @@
-#include "xml/XmlDiagnostics.h"
+#include "core/xml/XmlDiagnostics.h"
 
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>

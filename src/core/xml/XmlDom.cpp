@@ -1,4 +1,4 @@
-#include "xml/XmlDom.h"
+#include "core/xml/XmlDom.h"
 
 #include <libxml/chvalid.h>
 #include <libxml/encoding.h>
@@ -12,11 +12,11 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "app/AsciiCase.h"
-#include "xml/XmlDiagnostics.h"
-#include "xml/XmlEncodings.h"
-#include "xml/XmlParseRules.h"
-#include "xml/XmlPartsParser.h"
+#include "core/base/AsciiCase.h"
+#include "core/xml/XmlDiagnostics.h"
+#include "core/xml/XmlEncodings.h"
+#include "core/xml/XmlParseRules.h"
+#include "core/xml/XmlPartsParser.h"
 
 namespace orvo {
 

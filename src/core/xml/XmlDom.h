@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/FileSystem.h"
+#include "core/io/FileSystem.h"
 
 namespace orvo {
 

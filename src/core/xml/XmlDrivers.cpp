@@ -1,7 +1,7 @@
-#include "xml/XmlDrivers.h"
+#include "core/xml/XmlDrivers.h"
 
-#include "xml/XmlDiagnostics.h"
-#include "xml/XmlPartsParser.h"
+#include "core/xml/XmlDiagnostics.h"
+#include "core/xml/XmlPartsParser.h"
 
 namespace orvo {
 

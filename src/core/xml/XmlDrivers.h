@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "app/FileSystem.h"
-#include "xml/XmlDom.h"
-#include "xml/XmlFileHandler.h"
+#include "core/io/FileSystem.h"
+#include "core/xml/XmlDom.h"
+#include "core/xml/XmlFileHandler.h"
 
 namespace orvo {
 

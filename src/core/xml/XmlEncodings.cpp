@@ -1,11 +1,11 @@
-#include "xml/XmlEncodings.h"
+#include "core/xml/XmlEncodings.h"
 
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 
 #include <mutex>
 
-#include "xml/Cp932Codec.h"
+#include "core/xml/Cp932Codec.h"
 
 namespace orvo {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "xml/XmlDom.h"
+#include "core/xml/XmlDom.h"
 
 namespace orvo {
 

@@ -1,11 +1,11 @@
-#include "xml/XmlParseRules.h"
+#include "core/xml/XmlParseRules.h"
 
 #include <libxml/parserInternals.h>
 
 #include <climits>
 #include <mutex>
 
-#include "xml/XmlEncodings.h"
+#include "core/xml/XmlEncodings.h"
 
 namespace orvo::xmlparse {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "xml/XmlDiagnostics.h"
-#include "xml/XmlDom.h"
+#include "core/xml/XmlDiagnostics.h"
+#include "core/xml/XmlDom.h"
 
 namespace orvo::xmlparse {
 

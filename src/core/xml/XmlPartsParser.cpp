@@ -1,10 +1,10 @@
-#include "xml/XmlPartsParser.h"
+#include "core/xml/XmlPartsParser.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
-#include "xml/XmlDiagnostics.h"
-#include "xml/XmlParseRules.h"
+#include "core/xml/XmlDiagnostics.h"
+#include "core/xml/XmlParseRules.h"
 
 namespace orvo {
 namespace {

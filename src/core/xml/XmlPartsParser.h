@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "xml/XmlDom.h"
+#include "core/xml/XmlDom.h"
 
 namespace orvo {
 

@@ -1,6 +1,6 @@
-#include "xml/XmlUpdateAhead.h"
+#include "core/xml/XmlUpdateAhead.h"
 
-#include "xml/XmlDrivers.h"
+#include "core/xml/XmlDrivers.h"
 
 namespace orvo {
 

@@ -1,4 +1,4 @@
-#include "AppIcons.h"
+#include "gui/app/AppIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "DeliverableListView.h"
+#include "gui/app/DeliverableListView.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -7,7 +7,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "AppIcons.h"
+#include "gui/app/AppIcons.h"
 
 namespace orvo {
 

@@ -1,10 +1,10 @@
-#include "DeliverableModel.h"
+#include "gui/app/DeliverableModel.h"
 
 #include <algorithm>
 
-#include "AppIcons.h"
-#include "app/MediaSession.h"
-#include "app/PathOps.h"
+#include "core/base/PathOps.h"
+#include "core/model/MediaSession.h"
+#include "gui/app/AppIcons.h"
 
 namespace orvo {
 namespace {

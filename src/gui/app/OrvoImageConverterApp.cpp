@@ -1,15 +1,15 @@
-#include "OrvoImageConverterApp.h"
+#include "gui/app/OrvoImageConverterApp.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "AppIcons.h"
-#include "OrvoImageConverterDlg.h"
-#include "Settings.h"
-#include "app/MultiRunCheck.h"
-#include "app/Prompt.h"
-#include "app/WorkFolder.h"
+#include "core/io/MultiRunCheck.h"
+#include "core/io/Prompt.h"
+#include "core/io/WorkFolder.h"
+#include "gui/app/AppIcons.h"
+#include "gui/app/OrvoImageConverterDlg.h"
+#include "gui/app/Settings.h"
 
 namespace orvo {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/FileSystem.h"
+#include "core/io/FileSystem.h"
 
 namespace orvo {
 

@@ -1,4 +1,4 @@
-#include "OrvoImageConverterDlg.h"
+#include "gui/app/OrvoImageConverterDlg.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AppIcons.h"
-#include "DeliverableListView.h"
-#include "DeliverableModel.h"
-#include "app/AreaList.h"
-#include "app/PathOps.h"
-#include "dialogs/SelectFolder.h"
-#include "media/MediaLoading.h"
+#include "core/base/PathOps.h"
+#include "core/model/AreaList.h"
+#include "core/operations/MediaLoading.h"
+#include "gui/app/AppIcons.h"
+#include "gui/app/DeliverableListView.h"
+#include "gui/app/DeliverableModel.h"
+#include "gui/dialogs/SelectFolder.h"
 
 namespace orvo {
 namespace {

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/FileSystem.h"
-#include "app/MediaSession.h"
-#include "app/ProfileData.h"
-#include "dialogs/MessageBoxes.h"
-#include "dialogs/QumDialog.h"
+#include "core/io/FileSystem.h"
+#include "core/model/MediaSession.h"
+#include "gui/app/ProfileData.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/QumDialog.h"
 
 class QComboBox;
 class QLineEdit;

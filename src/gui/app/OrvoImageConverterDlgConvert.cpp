@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QCursor>
 
-#include "DeliverableModel.h"
-#include "OrvoImageConverterDlg.h"
-#include "media/Conversion.h"
-#include "media/PreConversionChecks.h"
+#include "core/operations/Conversion.h"
+#include "core/operations/PreConversionChecks.h"
+#include "gui/app/DeliverableModel.h"
+#include "gui/app/OrvoImageConverterDlg.h"
 
 namespace orvo {
 namespace {

@@ -7,11 +7,11 @@
 #include <QMenu>
 #include <algorithm>
 
-#include "DeliverableListView.h"
-#include "DeliverableModel.h"
-#include "OrvoImageConverterDlg.h"
-#include "app/PathOps.h"
-#include "dialogs/OpenFiles.h"
+#include "core/base/PathOps.h"
+#include "gui/app/DeliverableListView.h"
+#include "gui/app/DeliverableModel.h"
+#include "gui/app/OrvoImageConverterDlg.h"
+#include "gui/dialogs/OpenFiles.h"
 
 namespace orvo {
 namespace {

@@ -1,9 +1,9 @@
-#include "ProfileData.h"
+#include "gui/app/ProfileData.h"
 
 #include <QHeaderView>
 #include <algorithm>
 
-#include "Settings.h"
+#include "gui/app/Settings.h"
 
 namespace orvo {
 

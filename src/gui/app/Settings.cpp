@@ -1,8 +1,8 @@
-#include "Settings.h"
+#include "gui/app/Settings.h"
 
 #include <QSettings>
 
-#include "app/Prompt.h"
+#include "core/io/Prompt.h"
 
 namespace orvo {
 namespace {

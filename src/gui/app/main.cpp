@@ -2,7 +2,7 @@
 // editions and registers marker photographs. Takes no arguments.
 #include <QApplication>
 
-#include "OrvoImageConverterApp.h"
+#include "gui/app/OrvoImageConverterApp.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -1,9 +1,9 @@
-#include "DialogFont.h"
+#include "gui/dialogs/DialogFont.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/Settings.h"
+#include "gui/app/Settings.h"
 
 namespace orvo {
 

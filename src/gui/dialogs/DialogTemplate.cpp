@@ -1,4 +1,4 @@
-#include "DialogTemplate.h"
+#include "gui/dialogs/DialogTemplate.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <QSet>
 
-#include "QumSizControl.h"
+#include "gui/dialogs/QumSizControl.h"
 
 namespace orvo {
 namespace {

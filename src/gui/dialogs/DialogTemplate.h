@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "DialogFont.h"
+#include "gui/dialogs/DialogFont.h"
 
 namespace orvo {
 

@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "gui/dialogs/MessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -8,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/Prompt.h"
+#include "core/io/Prompt.h"
 
 class QWidget;
 

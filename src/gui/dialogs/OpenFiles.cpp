@@ -1,4 +1,4 @@
-#include "OpenFiles.h"
+#include "gui/dialogs/OpenFiles.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Placement.h"
+#include "gui/dialogs/Placement.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "QtFontEnvironment.h"
+#include "gui/dialogs/QtFontEnvironment.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "QumDialog.h"
+#include "gui/dialogs/QumDialog.h"
 
 namespace orvo {
 namespace {

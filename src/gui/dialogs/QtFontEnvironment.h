@@ -5,7 +5,7 @@
 
 #include <QFont>
 
-#include "DialogFont.h"
+#include "gui/dialogs/DialogFont.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "QumDialog.h"
+#include "gui/dialogs/QumDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "QtFontEnvironment.h"
+#include "gui/dialogs/QtFontEnvironment.h"
 
 namespace orvo {
 namespace {

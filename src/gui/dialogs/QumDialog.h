@@ -24,9 +24,9 @@
 #include <map>
 #include <memory>
 
-#include "DialogFont.h"
-#include "DialogTemplate.h"
-#include "QumSizControl.h"
+#include "gui/dialogs/DialogFont.h"
+#include "gui/dialogs/DialogTemplate.h"
+#include "gui/dialogs/QumSizControl.h"
 
 namespace orvo {
 

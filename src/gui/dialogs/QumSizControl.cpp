@@ -1,11 +1,11 @@
-#include "QumSizControl.h"
+#include "gui/dialogs/QumSizControl.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
 #include <QScreen>
 
-#include "app/Settings.h"
+#include "gui/app/Settings.h"
 
 namespace orvo {
 

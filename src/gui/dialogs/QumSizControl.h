@@ -19,8 +19,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "DialogFont.h"
-#include "Placement.h"
+#include "gui/dialogs/DialogFont.h"
+#include "gui/dialogs/Placement.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "SelectFolder.h"
+#include "gui/dialogs/SelectFolder.h"
 
 #include <QDir>
 #include <QFileDialog>

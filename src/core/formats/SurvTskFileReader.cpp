@@ -1,0 +1,108 @@
+#include "core/formats/SurvTskFileReader.h"
+
+#include "core/base/PathOps.h"
+#include "core/formats/MarkerPhotoRecord.h"
+#include "core/model/MediaSession.h"
+
+namespace orvo {
+
+using namespace survtsk;
+
+CSurvTskFileReader::CSurvTskFileReader(CMediaSession* owner, std::string path)
+    : CXmlFileHandler(owner, std::move(path)),
+      baseFolder_(NormalizeFolderPath(SplitFolder(this->path))) {}
+
+bool CSurvTskFileReader::CheckResult() {
+    return owner && owner->GetDeliverableCount() > 0;
+}
+
+bool CSurvTskFileReader::OnBeginElement(XmlNode node) {
+    if (!owner) return false;
+    std::string* field = nullptr;
+    if (node.NameIs(kDivisionFolder))
+        field = &divisionFolder;
+    else if (node.NameIs(kDeliverableDivisionFolder))
+        field = &deliverableDivisionFolder;
+    else if (node.NameIs(kSubdivisionFolder))
+        field = &subdivisionFolder;
+    else if (node.NameIs(kDeliverableName))
+        field = &deliverableName;
+    else if (node.NameIs(kFileName))
+        field = &fileName;
+    else if (node.NameIs(kFileSubtitle))
+        field = &subtitle;
+    if (field) *field = node.Text();
+    return true;
+}
+
+bool CSurvTskFileReader::OnEndElement(XmlNode node) {
+    if (!owner) return false;
+    if (node.NameIs(kFileInfo))
+        EndFileInfo();
+    else if (node.NameIs(kRecord))
+        EndRecord();
+    return true;
+}
+
+bool CSurvTskFileReader::IsDescendTarget(XmlNode node) {
+    return node.NameIs(kSurvData) || node.NameIs(kRecord) || node.NameIs(kFileInfo);
+}
+
+void CSurvTskFileReader::EndFileInfo() {
+    if (!fileName.empty()) files.push_back(FILEINFO{fileName, subtitle});
+    fileName.clear();
+    subtitle.clear();
+}
+
+void CSurvTskFileReader::EndRecord() {
+    const bool usable = !files.empty() &&
+                        IsMarkerPhotoRecord(divisionFolder, deliverableDivisionFolder,
+                                            subdivisionFolder, deliverableName) &&
+                        IsSafeFileName(divisionFolder) &&
+                        IsSafeFileName(deliverableDivisionFolder) &&
+                        IsSafeFileName(subdivisionFolder);
+    const int areaNo = usable ? owner->FindAreaNoByFolder(MakeRecordKey(
+                                    divisionFolder, deliverableDivisionFolder, subdivisionFolder))
+                              : -1;
+    if (areaNo >= 0) {
+        const CFolderIndex& index =
+            FolderIndexFor(deliverableDivisionFolder + "/" + subdivisionFolder);
+        for (const FILEINFO& file : files) {
+            if (!IsSafeFileName(file.fileName)) continue;
+            const std::string name = index.Find(file.fileName);
+            if (name.empty()) continue;
+            const std::string filePath = index.folder() + name;
+            // A regular file in the listing needs no stat. Links are followed, as the
+            // medium's own file system would; folders are not files.
+            FileStat st;
+            if (index.TypeOf(name) != FileType::File &&
+                (owner->fs().Stat(filePath, st) != 0 || st.type != FileType::File))
+                continue;
+            owner->AddDeliverable(filePath, areaNo, file.fileName, file.subtitle);
+        }
+    }
+    ResetRecord();
+}
+
+void CSurvTskFileReader::ResetRecord() {
+    divisionFolder.clear();
+    deliverableDivisionFolder.clear();
+    subdivisionFolder.clear();
+    deliverableName.clear();
+    fileName.clear();
+    subtitle.clear();
+    files.clear();
+}
+
+const CFolderIndex& CSurvTskFileReader::FolderIndexFor(const std::string& relativeFolder) {
+    auto it = folderIndexes_.find(relativeFolder);
+    if (it == folderIndexes_.end()) {
+        IFileSystem& fs = owner->fs();
+        it = folderIndexes_
+                 .try_emplace(relativeFolder, fs, ResolveMediaPath(fs, baseFolder_, relativeFolder))
+                 .first;
+    }
+    return it->second;
+}
+
+}  // namespace orvo

@@ -1,0 +1,99 @@
+// File operations on delivery media that report failures to the user.
+//
+// The operations that change the medium do not give up on the first error: they show the
+// file names and the system's error text with Retry and Cancel (warning icon) and fail only
+// on Cancel. Quiet operations serve the work folder. Names resolve as on the media's own
+// file system: a file name that exists in another ASCII letter case is that file.
+//
+// CFileOps holds the context: the file system and prompt (both borrowed; they must outlive
+// it) and the work folder path. Nothing here throws.
+#pragma once
+
+#include <string>
+
+#include "core/io/FileSystem.h"
+#include "core/io/Prompt.h"
+#include "core/io/QuietRetry.h"
+
+namespace orvo {
+
+class CFolderNameCache;
+
+class CFileOps {
+public:
+    CFileOps(IFileSystem& fs, IPrompt& prompt, std::string workFolder = {});
+
+    // The work folder ("" while there is none); stored normalised to end in "/".
+    void SetWorkFolder(const std::string& folder);
+    const std::string& workFolder() const { return workFolder_; }
+    // The file system and prompt these operations use.
+    IFileSystem& fs() const { return fs_; }
+    IPrompt& prompt() const { return prompt_; }
+    // Replaces the pause of the quiet retries (tests).
+    void SetSleep(SleepFunction sleep) { sleep_ = std::move(sleep); }
+    // Resolves names through `cache` (borrowed; null: none) and keeps it up to date with the
+    // changes made here, for a run of many operations in the same folders.
+    void SetNameCache(CFolderNameCache* cache) { cache_ = cache; }
+
+    // `path` with its file name resolved as on the media's file system (ResolveFileName).
+    std::string ResolveName(const std::string& path);
+
+    // True when a file (not a folder) is at `path`, its name in any letter case. With a name
+    // cache, a name its listing lacks costs no system call.
+    bool IsExistingFile(const std::string& path);
+
+    // True when a test file can be created exclusively in `folder`, written ("1"), synced,
+    // closed and removed again. False when `folder` is missing or not a folder, or any of
+    // those steps fails. The test file never stays behind unless its removal fails.
+    bool IsFolderWritable(const std::string& folder);
+
+    // True when a file (not a folder) exists at `path`, in any letter case of its name;
+    // otherwise asks with Retry/Cancel and returns false on Cancel. `actualPath`, when given,
+    // receives the path of the file found.
+    bool ConfirmFileExists(const std::string& path, std::string* actualPath = nullptr);
+
+    // Deletes a file without a message, trying five times 100 ms apart. True when nothing
+    // exists at `path` afterwards; false for a folder.
+    bool DeleteFileQuiet(const std::string& path);
+
+    // Moves `from` to `to` without ever replacing an existing `to` (a name existing in another
+    // case counts). True on success, and also when `from` is gone and a file is at `to` (the
+    // move already happened); otherwise asks with Retry/Cancel, false on Cancel.
+    bool RenameFileWithRetry(const std::string& from, const std::string& to);
+
+    // Copies `from` to `to`, replacing an existing `to` (see CopyFileReplacing: a failed copy
+    // leaves `to` as it was). Asks with Retry/Cancel on failure, false on Cancel.
+    bool CopyFileWithRetry(const std::string& from, const std::string& to);
+
+    // Deletes the file at `path`. True when nothing (or a folder) is there, or once the file
+    // is gone after five attempts 100 ms apart; otherwise asks with Retry/Cancel, false on
+    // Cancel.
+    bool DeleteFileWithRetry(const std::string& path);
+
+    // A free path in the work folder for the file name of `path`: the name itself, else
+    // base_1.ext ... base_999.ext. Free means no entry of that name in any case (a folder
+    // blocks it too). Empty without a work folder, when all are taken, or when `path` has no
+    // usable file name.
+    std::string MakeWorkFileName(const std::string& path);
+
+    // The system's text for the errno of the last failing call, ending in a line break.
+    std::string GetLastErrorText() const;
+    int lastError() const { return lastError_; }
+
+private:
+    bool AskRetry(const std::string& text);
+    // Tell the name cache, when there is one, of a created or removed file, or that the
+    // outcome of a change is unknown.
+    void NoteCreated(const std::string& path);
+    void NoteRemoved(const std::string& path);
+    void NoteUnknown();
+
+    IFileSystem& fs_;
+    CFolderNameCache* cache_ = nullptr;
+    IPrompt& prompt_;
+    std::string workFolder_;
+    SleepFunction sleep_ = SleepFor;
+    int lastError_ = 0;
+};
+
+}  // namespace orvo

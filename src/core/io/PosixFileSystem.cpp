@@ -1,0 +1,252 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "core/base/PathOps.h"
+#include "core/io/FileSystem.h"
+
+namespace orvo {
+namespace {
+
+FileType TypeOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileType::File;
+    if (S_ISDIR(mode)) return FileType::Folder;
+    if (S_ISLNK(mode)) return FileType::Link;
+    return FileType::Other;
+}
+
+void Fill(const struct stat& st, FileStat& out) {
+    out.type = TypeOf(st.st_mode);
+    out.mode = st.st_mode & 07777;
+    out.uid = st.st_uid;
+    out.size = st.st_size;
+    out.modified = st.st_mtim;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+}
+
+// renameat2 RENAME_NOREPLACE, or on file systems without it: link the new name (fails when
+// it exists), then drop the old one. Names are relative to `dir` (AT_FDCWD: plain paths).
+int RenameNoReplaceAt(int dir, const char* from, const char* to) {
+    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::linkat(dir, from, dir, to, 0) != 0) return errno;
+    if (::unlinkat(dir, from, 0) != 0) {
+        const int err = errno;
+        ::unlinkat(dir, to, 0);
+        return err;
+    }
+    return 0;
+}
+
+// A path split at its last "/": the folder with the "/", and the name after it.
+struct SplitPath {
+    explicit SplitPath(const std::string& path)
+        : folder(FolderPartOf(path)), name(path.c_str() + folder.size()) {}
+    // A name that an open folder can resolve as the whole path would.
+    bool usable() const {
+        const std::string_view n(name);
+        return !folder.empty() && !n.empty() && n != "." && n != "..";
+    }
+    std::string_view folder;
+    const char* name;
+};
+
+class PosixFileSystem final : public IFileSystem {
+public:
+    int Stat(const std::string& path, FileStat& out) override {
+        struct stat st;
+        out = FileStat{};
+        if (::stat(path.c_str(), &st) != 0) return errno;
+        Fill(st, out);
+        return 0;
+    }
+
+    int Lstat(const std::string& path, FileStat& out) override {
+        struct stat st;
+        out = FileStat{};
+        if (::lstat(path.c_str(), &st) != 0) return errno;
+        Fill(st, out);
+        return 0;
+    }
+
+    int OpenFile(const std::string& path, unsigned flags, mode_t mode, int& fd) override {
+        int oflags = O_CLOEXEC;
+        const bool read = flags & kOpenRead, write = flags & kOpenWrite;
+        oflags |= (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+        if (flags & kOpenCreate) oflags |= O_CREAT;
+        if (flags & kOpenExclusive) oflags |= O_EXCL;
+        if (flags & kOpenTruncate) oflags |= O_TRUNC;
+        if (flags & kOpenNoFollow) oflags |= O_NOFOLLOW;
+        fd = ::open(path.c_str(), oflags, mode);
+        return fd < 0 ? errno : 0;
+    }
+
+    int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, size);
+            if (n >= 0) {
+                got = static_cast<std::size_t>(n);
+                return 0;
+            }
+            if (errno != EINTR) {
+                got = 0;
+                return errno;
+            }
+        }
+    }
+
+    int Write(int fd, const void* data, std::size_t size) override {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(fd, p, size);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return 0;
+    }
+
+    int Sync(int fd) override { return ::fsync(fd) == 0 ? 0 : errno; }
+
+    int Close(int fd) override { return ::close(fd) == 0 ? 0 : errno; }
+
+    int Rename(const std::string& from, const std::string& to) override {
+        LetFolderGo();
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+
+    int RenameNoReplace(const std::string& from, const std::string& to) override {
+        const SplitPath source(from), target(to);
+        if (source.usable() && target.usable() && source.folder == target.folder) {
+            std::lock_guard lock(mutex_);
+            if (const int dir = HeldFolder(source.folder); dir >= 0)
+                return RenameNoReplaceAt(dir, source.name, target.name);
+        } else {
+            LetFolderGo();
+        }
+        return RenameNoReplaceAt(AT_FDCWD, from.c_str(), to.c_str());
+    }
+
+    int Unlink(const std::string& path) override {
+        const SplitPath split(path);
+        if (split.usable()) {
+            std::lock_guard lock(mutex_);
+            if (const int dir = HeldFolder(split.folder); dir >= 0)
+                return ::unlinkat(dir, split.name, 0) == 0 ? 0 : errno;
+        }
+        return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    }
+
+    int MakeFolder(const std::string& path, mode_t mode) override {
+        LetFolderGo();
+        return ::mkdir(path.c_str(), mode) == 0 ? 0 : errno;
+    }
+
+    int RemoveFolder(const std::string& path) override {
+        LetFolderGo();
+        return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+    }
+
+    int ListFolder(const std::string& path, std::vector<FolderEntry>& out) override {
+        out.clear();
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+        if (!dir) return errno;
+        errno = 0;
+        while (const dirent* e = ::readdir(dir.get())) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            FolderEntry entry{name, FileType::Other};
+            switch (e->d_type) {
+                case DT_REG:
+                    entry.type = FileType::File;
+                    break;
+                case DT_DIR:
+                    entry.type = FileType::Folder;
+                    break;
+                case DT_LNK:
+                    entry.type = FileType::Link;
+                    break;
+                case DT_UNKNOWN: {
+                    struct stat st;
+                    if (::fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                        entry.type = TypeOf(st.st_mode);
+                    break;
+                }
+                default:
+                    break;
+            }
+            out.push_back(std::move(entry));
+            errno = 0;
+        }
+        return errno;
+    }
+
+    int ChangeMode(const std::string& path, mode_t mode) override {
+        return ::chmod(path.c_str(), mode) == 0 ? 0 : errno;
+    }
+
+    int SetModifiedTime(const std::string& path, const timespec& time) override {
+        const timespec times[2] = {{0, UTIME_OMIT}, time};
+        return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : errno;
+    }
+
+    void BeginRun() override {
+        std::lock_guard lock(mutex_);
+        ++runs_;
+    }
+    void EndRun() override {
+        std::lock_guard lock(mutex_);
+        if (runs_ > 0 && --runs_ == 0) CloseHeld();
+    }
+
+private:
+    // The open folder `folder` during a run (opening it and letting the previous one go), or
+    // -1: not in a run, or it cannot be opened (the path-based call then reports why).
+    // Caller holds mutex_.
+    int HeldFolder(std::string_view folder) {
+        if (runs_ == 0) return -1;
+        if (heldFd_ >= 0 && heldPath_ == folder) return heldFd_;
+        CloseHeld();
+        try {
+            heldPath_.assign(folder);
+        } catch (...) {
+            return -1;
+        }
+        heldFd_ = ::open(heldPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return heldFd_;
+    }
+    void CloseHeld() {
+        if (heldFd_ >= 0) ::close(heldFd_);
+        heldFd_ = -1;
+        heldPath_.clear();
+    }
+    void LetFolderGo() {
+        std::lock_guard lock(mutex_);
+        CloseHeld();
+    }
+
+    std::mutex mutex_;
+    int runs_ = 0;
+    int heldFd_ = -1;
+    std::string heldPath_;
+};
+
+}  // namespace
+
+IFileSystem& RealFileSystem() {
+    static PosixFileSystem fs;
+    return fs;
+}
+
+}  // namespace orvo

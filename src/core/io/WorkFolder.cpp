@@ -1,0 +1,112 @@
+#include "core/io/WorkFolder.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "core/base/PathOps.h"
+
+namespace orvo {
+namespace {
+
+bool IsMissing(int err) {
+    return err == ENOENT || err == ENOTDIR;
+}
+
+// mkdir with the quiet retry; a folder that appeared meanwhile counts as made.
+bool MakeFolderQuietly(IFileSystem& fs, const std::string& path, mode_t mode,
+                       const SleepFunction& sleep) {
+    return TryQuietly(
+               [&] {
+                   const int err = fs.MakeFolder(path, mode);
+                   FileStat st;
+                   if (err == EEXIST && fs.Stat(path, st) == 0 && st.type == FileType::Folder)
+                       return 0;
+                   return err;
+               },
+               sleep) == 0;
+}
+
+}  // namespace
+
+std::string SystemTempFolder() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir && tmpdir[0] == '/') return NormalizeFolderPath(tmpdir);
+    return "/tmp/";
+}
+
+std::string PrepareWorkFolder(IFileSystem& fs, const std::string& tempFolder,
+                              const SleepFunction& sleep) {
+    if (tempFolder.empty()) return {};
+    const std::string path =
+        NormalizeFolderPath(tempFolder) + kWorkBaseName + "-" + std::to_string(::geteuid());
+    if (!CreateFolderPath(fs, path, 0700, sleep)) return {};
+    FileStat st;
+    if (fs.Lstat(path, st) != 0 || st.type != FileType::Folder) return {};
+    if (st.uid != ::geteuid() || (st.mode & 022) != 0) return {};
+    return NormalizeFolderPath(path);
+}
+
+std::string CreateUniqueWorkFolder(IFileSystem& fs, const std::string& base) {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    const std::string folder = NormalizeFolderPath(base);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = folder + kWorkBaseName + "-";
+        for (int i = 0; i < 6; ++i) path += kChars[pick(random)];
+        const int err = fs.MakeFolder(path, 0700);
+        if (err == 0) return path + "/";
+        if (err != EEXIST) return {};
+    }
+    return {};
+}
+
+bool CreateFolderPath(IFileSystem& fs, const std::string& path, mode_t mode,
+                      const SleepFunction& sleep) {
+    if (path.empty() || path.size() >= PATH_MAX) return false;
+    FileStat st;
+    if (fs.Stat(path, st) == 0) return st.type == FileType::Folder;
+
+    // Each prefix ending before a "/" (the root is passed over) that does not exist yet.
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (path[slash - 1] == '/') continue;
+        const std::string prefix = path.substr(0, slash);
+        const int err = fs.Stat(prefix, st);
+        if (err == 0 && st.type != FileType::Folder) return false;  // a file in the way
+        if (!IsMissing(err)) continue;
+        if (!MakeFolderQuietly(fs, prefix, mode, sleep)) return false;
+    }
+    if (fs.Stat(path, st) == 0) return st.type == FileType::Folder;
+    return MakeFolderQuietly(fs, path, mode, sleep);
+}
+
+bool RemoveFolderTree(IFileSystem& fs, const std::string& path, const SleepFunction& sleep) {
+    FileStat st;
+    const int err = fs.Lstat(path, st);
+    if (IsMissing(err)) return true;
+    if (err != 0 || st.type != FileType::Folder) return false;
+
+    const std::string folder = NormalizeFolderPath(path);
+    std::vector<FolderEntry> entries;
+    if (fs.ListFolder(folder, entries) == 0) {
+        for (const auto& entry : entries) {
+            const std::string child = folder + entry.name;
+            // The listing reports a link as a link, so a link to a folder is unlinked here
+            // and never descended into.
+            const bool ok = entry.type == FileType::Folder ? RemoveFolderTree(fs, child, sleep)
+                                                           : DeleteFileQuiet(fs, child, sleep);
+            if (!ok) return false;
+        }
+    }
+    TryQuietly([&] { return fs.RemoveFolder(folder); }, sleep);
+    return true;
+}
+
+}  // namespace orvo

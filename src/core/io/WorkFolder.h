@@ -1,0 +1,44 @@
+// The private work folder and the folder operations that create and remove it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "core/io/FileSystem.h"
+#include "core/io/QuietRetry.h"
+
+namespace orvo {
+
+// Base name of the work folder and the single-instance lock.
+inline constexpr const char* kWorkBaseName = "OrvoImageConverter";
+
+// TMPDIR when it is set to an absolute path, else "/tmp"; normalised to end in "/".
+std::string SystemTempFolder();
+
+// Prepares "<tempFolder>OrvoImageConverter-<uid>/" with mode 0700 and returns its path
+// (ending in "/"). A folder already there (left by an earlier run, contents kept) is used only
+// when it is a real folder, not a link, owned by this user and not writable by group or
+// others. Returns "" when there is no usable work folder; the program then runs without one.
+std::string PrepareWorkFolder(IFileSystem& fs, const std::string& tempFolder = SystemTempFolder(),
+                              const SleepFunction& sleep = SleepFor);
+
+// Creates a new folder "<base>OrvoImageConverter-XXXXXX/" (mode 0700) under an exclusive
+// name no other process can have, for one run. Returns its path ending in "/", or "".
+std::string CreateUniqueWorkFolder(IFileSystem& fs, const std::string& base);
+
+// Creates `path` and every missing parent (with `mode`), each with up to five attempts
+// 100 ms apart. True when a folder exists at `path` afterwards; false when a file is in the
+// way, a folder cannot be made, or the path is longer than PATH_MAX.
+bool CreateFolderPath(IFileSystem& fs, const std::string& path, mode_t mode = 0777,
+                      const SleepFunction& sleep = SleepFor);
+
+// Deletes the folder `path` with everything inside. Symbolic links are removed, never
+// followed. The first child that cannot be removed stops it with false and the folder stays;
+// otherwise the folder itself is removed with up to five attempts and the result is true
+// (also when that final removal failed). True when nothing exists at `path`; false when it
+// is not a folder.
+bool RemoveFolderTree(IFileSystem& fs, const std::string& path,
+                      const SleepFunction& sleep = SleepFor);
+
+}  // namespace orvo

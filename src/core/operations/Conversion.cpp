@@ -1,0 +1,148 @@
+#include "core/operations/Conversion.h"
+
+#include <string>
+
+#include "core/base/PathOps.h"
+#include "core/formats/IndexFileHandlers.h"
+#include "core/formats/SurvTskFileWriter.h"
+#include "core/formats/SurveyFileHandlers.h"
+#include "core/io/FileOps.h"
+#include "core/io/MediaPath.h"
+#include "core/io/Prompt.h"
+#include "core/model/GuidelineTable.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/DeliverablePlacement.h"
+#include "core/operations/TextReplacement.h"
+#include "core/xml/XmlDrivers.h"
+#include "core/xml/XmlUpdateAhead.h"
+
+namespace orvo {
+namespace {
+
+void ShowError(CMediaSession& session, const std::string& text) {
+    session.prompt().Show(text, MsgIcon::Error);
+}
+
+void ShowChangeFailed(CMediaSession& session, const std::string& fileName) {
+    ShowError(session, fileName + "ファイルの変更に失敗しました。");
+}
+
+// The entry of `name` in `folder`, in any letter case (the exact name when nothing matches).
+std::string Resolve(CMediaSession& session, const std::string& folder, const char* name) {
+    return ResolveFileName(session.fs(), folder + name);
+}
+
+bool IsPresentFile(CMediaSession& session, const std::string& path) {
+    FileStat st;
+    return session.fs().Stat(path, st) == 0 && st.type == FileType::File;
+}
+
+// Gives `oldName` in `folder` the name `newName` when it is present; false when the user
+// cancelled the rename (after the message naming both files).
+bool RenameIfPresent(CMediaSession& session, const std::string& folder, const char* oldName,
+                     const char* newName) {
+    const std::string from = Resolve(session, folder, oldName);
+    if (!IsPresentFile(session, from)) return true;
+    if (session.fileOps().RenameFileWithRetry(from, folder + newName)) return true;
+    ShowError(session,
+              std::string("ファイル名の変更に失敗しました。[") + oldName + "]>[" + newName + "]");
+    return false;
+}
+
+// One writer over one file: the driver and the handler's verdict.
+template <class Writer>
+bool RunWriter(CMediaSession& session, const std::string& path) {
+    Writer writer(&session, path);
+    return UpdateXmlFile(session.fs(), path, writer) && writer.CheckResult();
+}
+
+}  // namespace
+
+bool ConvertMedia(CMediaSession& session) {
+    const std::string folder = NormalizeFolderPath(session.folderPath());
+
+    if (!ConvertIndexFile(session, Resolve(session, folder, "INDEX_D.XML"))) {
+        ShowChangeFailed(session, "INDEX_D.XML");
+        return false;
+    }
+    if (!RenameIfPresent(session, folder, "TIND_D01.DTD", "TIND_D04.DTD")) return false;
+
+    const std::string dtd = Resolve(session, folder, "TIND_D04.DTD");
+    if (IsPresentFile(session, dtd)) {
+        int errorCode = 0;
+        if (!WriteBuiltInDtd(session.fileOps(), dtd, errorCode)) {
+            ShowError(session, "TIND_D04.DTDファイルの作成に失敗しました。[" +
+                                   std::to_string(errorCode) + "]");
+            return false;
+        }
+    }
+    if (!RenameIfPresent(session, folder, "INDE_D04.XSL", "TIND_D04.XSL")) return false;
+
+    return ConvertSurveyFolder(session, Resolve(session, folder, "SURVEY"));
+}
+
+bool ConvertIndexFile(CMediaSession& session, const std::string& path) {
+    return RunWriter<CIndexFileWriter>(session, path) &&
+           ReplaceTextInFile(session.fileOps(), "TIND_D01.DTD", path, "TIND_D04.DTD") &&
+           ReplaceTextInFile(session.fileOps(), "INDE_D04.XSL", path, "TIND_D04.XSL");
+}
+
+bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
+    const std::string folder = NormalizeFolderPath(path);
+
+    // A folder that is a link to elsewhere is not written through.
+    if (LeadsThroughLink(session.fs(), session.folderPath(), folder) ||
+        !ConvertSurveyFile(session, Resolve(session, folder, "SURVEY.XML"))) {
+        ShowChangeFailed(session, "SURVEY.XML");
+        return false;
+    }
+    if (!RenameIfPresent(session, folder, "SURVEY01.XSL", "TSUR_D01.XSL")) return false;
+    if (!IsCadastralEdition(session.GetSurveyEdition())) return true;
+
+    return ConvertTisekiFolder(session, Resolve(session, folder, "TISEKI"));
+}
+
+bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
+    return RunWriter<CSurveyFileWriter>(session, path) &&
+           ReplaceTextInFile(session.fileOps(), "SURVEY01.XSL", path, "TSUR_D01.XSL");
+}
+
+bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
+    const std::string folder = NormalizeFolderPath(path);
+
+    // The new SURV_TSK.XML is worked out on a second thread while the deliverable files are
+    // placed: the placement changes only file names and source paths, the writer reads the
+    // registrations (taken here) and the area list. It is written only after the placement
+    // succeeded, and only while the file still holds the bytes it was worked out from.
+    CSurvTskFileWriter aheadWriter(&session, Resolve(session, folder, "SURV_TSK.XML"));
+    CXmlUpdateAhead ahead;
+    if (!LeadsThroughLink(session.fs(), session.folderPath(), folder))
+        ahead.Start(session.fs(), aheadWriter.path, aheadWriter);
+
+    if (!PlaceDeliverableFiles(session)) return false;
+    bool written = false;
+    if (!LeadsThroughLink(session.fs(), session.folderPath(), folder)) {
+        const std::string survTsk = Resolve(session, folder, "SURV_TSK.XML");
+        switch (ahead.Finish(session.fs(), survTsk)) {
+            case CXmlUpdateAhead::Outcome::Written:
+                written = aheadWriter.CheckResult();
+                break;
+            case CXmlUpdateAhead::Outcome::Failed:
+                break;
+            case CXmlUpdateAhead::Outcome::Stale:
+                written = WriteSurvTskFile(session, survTsk);
+                break;
+        }
+    }
+    if (!written) {
+        ShowChangeFailed(session, "SURV_TSK.XML");
+        return false;
+    }
+    return true;
+}
+
+bool WriteSurvTskFile(CMediaSession& session, const std::string& path) {
+    return RunWriter<CSurvTskFileWriter>(session, path);
+}
+
+}  // namespace orvo

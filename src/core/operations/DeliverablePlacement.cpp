@@ -1,0 +1,262 @@
+#include "core/operations/DeliverablePlacement.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/base/AsciiCase.h"
+#include "core/base/PathOps.h"
+#include "core/io/FolderNameCache.h"
+#include "core/io/MediaPath.h"
+#include "core/io/Prompt.h"
+#include "core/model/MediaSession.h"
+
+namespace orvo {
+namespace {
+
+constexpr const char* kAborted =
+    "変換を中止しました。納品媒体フォルダ内が不適切な状態になっている可能性があります。";
+
+// Paths of the medium are equal when they name the same entry ignoring ASCII case.
+std::string PathKey(std::string_view path) {
+    std::string key = LexicallyNormal(path);
+    for (char& c : key) c = ToLowerAscii(c);
+    return key;
+}
+
+// The record folder of one area.
+struct AreaFolder {
+    std::string path;                      // as it exists on disk, ending in "/"
+    std::string key;                       // PathKey(path)
+    bool checked = false, inside = false;  // whether its files lie inside the medium
+};
+
+// Where one entry belongs on the medium.
+struct Slot {
+    const AreaFolder* folder = nullptr;  // null: the entry's area is not in the area list
+    std::string destination;             // folder + registered name; empty for an entry not placed
+    int destinationId = -1;              // the key of `destination`, interned
+};
+
+// One run over the deliverable list. Invariant: before a file is overwritten, moved or deleted,
+// every later marked entry that still reads it is pointed at a file with the same content
+// (the new place of a moved file, or a copy in the work folder), so no row order loses a file.
+class CPlacement {
+public:
+    // The file operations resolve names through one cache of the folders' listings for the
+    // whole run: each rename to a free serial would otherwise list its folder again.
+    explicit CPlacement(CMediaSession& session)
+        : session_(session),
+          ops_(session.fileOps()),
+          fs_(session.fs()),
+          scope_(ops_),
+          names_(scope_.cache()) {}
+    CPlacement(const CPlacement&) = delete;
+    CPlacement& operator=(const CPlacement&) = delete;
+
+    bool Run() {
+        if (!Prepare()) return false;
+        for (int row = 0; row < session_.GetDeliverableCount(); ++row) {
+            const Slot& slot = slots_[static_cast<std::size_t>(row)];
+            if (!slot.folder) continue;
+            const SEIKAITEM& item = session_.GetDeliverable(row);
+            if (!slot.destination.empty()) {
+                if (!Place(row, slot)) return false;
+            } else if (!item.toRegister) {
+                if (!Remove(row, *slot.folder)) return false;
+            }
+            // A marked entry without a name is left alone: its file is never deleted.
+        }
+        return true;
+    }
+
+private:
+    // Derives every slot and indexes the sources of marked entries. False when an area's
+    // record folder (also one reached through a symbolic link) or a registered name cannot be
+    // used on the medium, or when two entries would be placed at one path; nothing has been
+    // touched then.
+    bool Prepare() {
+        const std::string media = NormalizeFolderPath(session_.folderPath());
+        const int count = session_.GetDeliverableCount();
+        std::vector<bool> destinationTaken;
+        keyIds_.reserve(2 * static_cast<std::size_t>(count));
+        slots_.assign(static_cast<std::size_t>(count), Slot{});
+        sourceIds_.assign(static_cast<std::size_t>(count), -1);
+        for (int row = 0; row < count; ++row) {
+            const SEIKAITEM& item = session_.GetDeliverable(row);
+            const CAreaData* area = session_.areas().FindArea(item.areaNo);
+            if (!area) continue;
+
+            auto [it, added] = folders_.try_emplace(item.areaNo);
+            AreaFolder& folder = it->second;
+            if (added) {
+                if (media.empty() || !IsSafeRelativePath(area->recordFolderPath)) return false;
+                folder.path =
+                    NormalizeFolderPath(ResolveMediaPath(fs_, media, area->recordFolderPath));
+                folder.key = PathKey(folder.path);
+                // A record folder reached through a link lies elsewhere: never written.
+                if (LeadsThroughLink(fs_, media, folder.path)) return false;
+                names_.Index(folder.path);  // one listing answers every name asked in it
+            }
+            Slot& slot = slots_[static_cast<std::size_t>(row)];
+            slot.folder = &folder;
+            if (!item.toRegister) continue;
+
+            const int sourceId = KeyId(PathKey(item.sourcePath));
+            sourceIds_[static_cast<std::size_t>(row)] = sourceId;
+            readers_[static_cast<std::size_t>(sourceId)].push_back(row);  // rows ascend
+            if (item.registeredName.empty()) continue;
+            if (!IsSafeFileName(item.registeredName)) return false;
+            slot.destination = folder.path + item.registeredName;
+            // A file name adds no "." or "..": the folder decides for all its files.
+            if (!folder.checked) {
+                folder.inside = IsInsideFolder(slot.destination, media);
+                folder.checked = true;
+            }
+            if (!folder.inside) return false;
+            slot.destinationId = KeyId(PathKey(slot.destination));
+            const auto taken = static_cast<std::size_t>(slot.destinationId);
+            if (destinationTaken.size() <= taken) destinationTaken.resize(keyIds_.size());
+            if (destinationTaken[taken]) return false;
+            destinationTaken[taken] = true;
+        }
+        return true;
+    }
+
+    // Brings the file of a marked entry to its destination.
+    bool Place(int row, const Slot& slot) {
+        const std::string& destination = slot.destination;
+        const std::string source = session_.GetDeliverable(row).sourcePath;
+        const int sourceId = sourceIds_[static_cast<std::size_t>(row)];
+        if (sourceId == slot.destinationId) return MarkPlaced(slot.destinationId);
+
+        if (PathKey(SplitFolder(source)) != slot.folder->key) {
+            // From another folder: copy, overwriting what is there; the source stays.
+            if (!SaveForLaterEntries(row, destination)) return false;
+            if (!ops_.CopyFileWithRetry(source, destination)) return false;
+            return MarkPlaced(slot.destinationId);
+        }
+
+        // A file placed for an earlier entry must stay where it is: copy it instead of
+        // moving it.
+        const bool keepSource = placed_[static_cast<std::size_t>(sourceId)];
+        if (!IsFile(destination)) {
+            if (keepSource) {
+                if (!ops_.CopyFileWithRetry(source, destination)) return false;
+            } else {
+                if (!ops_.RenameFileWithRetry(source, destination)) return false;
+                RedirectLaterEntries(row, sourceId, destination);
+            }
+            return MarkPlaced(slot.destinationId);
+        }
+
+        // Another file holds the name: keep it for any later entry, then take its place.
+        if (!SaveForLaterEntries(row, destination)) return false;
+        if (!ops_.CopyFileWithRetry(source, destination)) return false;
+        if (!keepSource) {
+            RedirectLaterEntries(row, sourceId, destination);
+            if (!ops_.DeleteFileWithRetry(source)) return false;
+        }
+        return MarkPlaced(slot.destinationId);
+    }
+
+    // Deletes the file of an unmarked entry when it lies in its area's record folder, unless
+    // an earlier entry has been placed at that very path.
+    bool Remove(int row, const AreaFolder& recordFolder) {
+        const std::string source = session_.GetDeliverable(row).sourcePath;
+        if (PathKey(SplitFolder(source)) != recordFolder.key) return true;
+        const int id = FindKeyId(PathKey(source));
+        if (id >= 0 && placed_[static_cast<std::size_t>(id)]) return true;
+        if (!SaveForLaterEntries(row, source)) return false;
+        return ops_.DeleteFileWithRetry(source);
+    }
+
+    // The number of a path key, given to it the first time it is asked for.
+    int KeyId(std::string key) {
+        const auto [it, added] =
+            keyIds_.try_emplace(std::move(key), static_cast<int>(keyIds_.size()));
+        if (added) {
+            readers_.emplace_back();
+            placed_.push_back(false);
+        }
+        return it->second;
+    }
+    // The number of a path key; -1 when it has none (no marked entry reads or fills it).
+    int FindKeyId(const std::string& key) const {
+        const auto it = keyIds_.find(key);
+        return it == keyIds_.end() ? -1 : it->second;
+    }
+
+    // Later marked rows whose source has the key numbered `id`, in row order.
+    std::vector<int> LaterReaders(int row, int id) const {
+        if (id < 0) return {};
+        const std::vector<int>& rows = readers_[static_cast<std::size_t>(id)];
+        return {std::upper_bound(rows.begin(), rows.end(), row), rows.end()};
+    }
+
+    // Before `path` is overwritten or deleted: copies it to the work folder and points every
+    // later marked entry that reads it at the copy. False when no work file name is free or
+    // the copy was cancelled.
+    bool SaveForLaterEntries(int row, const std::string& path) {
+        const std::vector<int> readers = LaterReaders(row, FindKeyId(PathKey(path)));
+        if (readers.empty() || !IsFile(path)) return true;
+        const std::string copy = ops_.MakeWorkFileName(path);
+        if (copy.empty()) return false;
+        if (!ops_.CopyFileWithRetry(path, copy)) return false;
+        for (int reader : readers) Repoint(reader, copy);
+        return true;
+    }
+
+    // After the file with the key numbered `fromId` has moved to `to`: later marked entries
+    // read it at `to`.
+    void RedirectLaterEntries(int row, int fromId, const std::string& to) {
+        for (int reader : LaterReaders(row, fromId)) Repoint(reader, to);
+    }
+
+    // Points the marked entry `row` at `path`.
+    void Repoint(int row, const std::string& path) {
+        int& sourceId = sourceIds_[static_cast<std::size_t>(row)];
+        std::vector<int>& from = readers_[static_cast<std::size_t>(sourceId)];
+        const auto at = std::lower_bound(from.begin(), from.end(), row);
+        if (at != from.end() && *at == row) from.erase(at);
+        session_.SetDeliverableSourcePath(row, path);
+        sourceId = KeyId(PathKey(path));
+        std::vector<int>& to = readers_[static_cast<std::size_t>(sourceId)];
+        to.insert(std::lower_bound(to.begin(), to.end(), row), row);
+    }
+
+    bool MarkPlaced(int destinationId) {
+        placed_[static_cast<std::size_t>(destinationId)] = true;
+        return true;
+    }
+
+    // A file (not a folder) at `path`, its name in any letter case.
+    bool IsFile(const std::string& path) const { return ops_.IsExistingFile(path); }
+
+    CMediaSession& session_;
+    CFileOps& ops_;
+    IFileSystem& fs_;
+    CNameCacheScope scope_;
+    CFolderNameCache& names_;
+    std::unordered_map<int, AreaFolder> folders_;  // by area number; nodes stay put
+    std::vector<Slot> slots_;
+    // Path keys (PathKey) of sources and destinations, numbered in the order first met; the
+    // vectors below are indexed by that number.
+    std::unordered_map<std::string, int> keyIds_;
+    std::vector<std::vector<int>> readers_;  // marked rows reading the path, ascending
+    std::vector<bool> placed_;               // a destination filled so far
+    std::vector<int> sourceIds_;             // by row: its source's key number; -1 unmarked
+};
+
+}  // namespace
+
+bool PlaceDeliverableFiles(CMediaSession& session) {
+    if (session.GetDeliverableCount() == 0) return true;
+    if (CPlacement(session).Run()) return true;
+    session.prompt().Show(kAborted, MsgIcon::Warning);
+    return false;
+}
+
+}  // namespace orvo

@@ -1,0 +1,98 @@
+#include "core/operations/MediaLoading.h"
+
+#include "core/base/PathOps.h"
+#include "core/formats/IndexFileHandlers.h"
+#include "core/formats/SurvTskFileReader.h"
+#include "core/formats/SurveyFileHandlers.h"
+#include "core/io/FileSystem.h"
+#include "core/io/MediaPath.h"
+#include "core/model/GuidelineTable.h"
+#include "core/model/MediaSession.h"
+#include "core/xml/XmlDrivers.h"
+
+namespace orvo {
+namespace {
+
+bool IsType(IFileSystem& fs, const std::string& path, FileType type) {
+    FileStat st;
+    return fs.Stat(path, st) == 0 && st.type == type;
+}
+
+// The entry `name` of `folder` as it exists on disk (ignoring ASCII case), or the name as
+// given when there is none.
+std::string Entry(IFileSystem& fs, const std::string& folder, const char* name) {
+    return ResolveMediaPath(fs, folder, name);
+}
+
+// Runs a reader through the read driver; true when the driver and CheckResult succeed.
+bool RunReader(CMediaSession& session, CXmlFileHandler& reader) {
+    return ReadXmlFile(session.fs(), reader.path, reader) && reader.CheckResult();
+}
+
+}  // namespace
+
+bool ReadIndexFile(const std::string& path, CMediaSession& session) {
+    CIndexFileReader reader(&session, path);
+    return RunReader(session, reader);
+}
+
+bool ReadSurveyFile(const std::string& path, CMediaSession& session) {
+    CSurveyFileReader reader(&session, path);
+    return RunReader(session, reader);
+}
+
+bool ReadSurvTskFile(const std::string& path, CMediaSession& session) {
+    // The largest file of a medium: read record by record, without its whole tree.
+    CSurvTskFileReader reader(&session, path);
+    XmlResult result;
+    if (StreamXmlFile(session.fs(), path, reader, &result)) return reader.CheckResult();
+    // A file refused as a whole adds nothing, however far the walk had got.
+    if (result.status != XmlStatus::WalkAborted && result.status != XmlStatus::HandlerThrew)
+        session.ClearDeliverables();
+    return false;
+}
+
+void LoadMediaFolder(CMediaSession& session) {
+    session.SetIndexEdition({});
+    session.SetSurveyEdition({});
+    session.ClearAreas();
+    session.ClearDeliverables();
+
+    IFileSystem& fs = session.fs();
+    const std::string folder = NormalizeFolderPath(session.folderPath());
+    if (folder.empty()) return;
+    const std::string index = Entry(fs, folder, "INDEX_D.XML");
+    if (!IsType(fs, index, FileType::File)) return;
+    if (!ReadIndexFile(index, session)) return;
+    const std::string survey = Entry(fs, folder, "SURVEY");
+    if (IsType(fs, survey, FileType::Folder)) LoadSurveyFolder(session, survey);
+}
+
+bool LoadSurveyFolder(CMediaSession& session, const std::string& path) {
+    IFileSystem& fs = session.fs();
+    const std::string folder = NormalizeFolderPath(path);
+    const std::string surveyFile = Entry(fs, folder, "SURVEY.XML");
+    if (!IsType(fs, surveyFile, FileType::File)) return false;
+    if (!ReadSurveyFile(surveyFile, session)) return false;
+    if (!IsCadastralEdition(session.GetSurveyEdition())) return true;
+    const std::string tiseki = Entry(fs, folder, "TISEKI");
+    if (!IsType(fs, tiseki, FileType::Folder)) return true;
+    return LoadTisekiFolder(session, tiseki);
+}
+
+bool LoadTisekiFolder(CMediaSession& session, const std::string& path) {
+    IFileSystem& fs = session.fs();
+    const std::string folder = NormalizeFolderPath(path);
+    const std::string survTsk = Entry(fs, folder, "SURV_TSK.XML");
+    if (!IsType(fs, survTsk, FileType::File)) return true;
+    return ReadSurvTskFile(survTsk, session);
+}
+
+void LoadMedia(CMediaSession& session, const std::string& folder) {
+    session.SetFolderPath(folder);
+    LoadMediaFolder(session);
+    session.DropAreasWithoutRecordFolder();
+    session.RebuildRegisteredNames();
+}
+
+}  // namespace orvo

@@ -1,0 +1,55 @@
+#include "core/operations/PreConversionChecks.h"
+
+#include "core/base/PathOps.h"
+#include "core/io/FolderNameCache.h"
+#include "core/io/Prompt.h"
+#include "core/model/MediaSession.h"
+
+namespace orvo {
+namespace {
+
+constexpr const char* kCannotWrite = "納品媒体フォルダへ書き込むことができません。";
+constexpr const char* kCancelled = "変換をキャンセルしました。";
+constexpr const char* kAskDelete =
+    "既に納品媒体に登録されている成果で、変換対象外に指定されている成果があります。"
+    "変換を実行すると、これらのファイルを納品媒体から削除します。\n"
+    "削除したファイルを復帰することはできません。\n\n"
+    "処理を続行してもよろしいですか？";
+
+}  // namespace
+
+bool CheckBeforeConversion(CMediaSession& session) {
+    IPrompt& prompt = session.prompt();
+    CFileOps& ops = session.fileOps();
+    const std::string& media = session.folderPath();
+
+    if (!ops.IsFolderWritable(media)) {
+        prompt.Show(kCannotWrite, MsgIcon::Error);
+        return false;
+    }
+
+    const int count = session.GetDeliverableCount();
+    {
+        CNameCacheScope names(ops);  // one listing per record folder instead of a stat per file
+        for (int row = 0; row < count; ++row) {
+            const SEIKAITEM& item = session.GetDeliverable(row);
+            if (item.toRegister && !ops.ConfirmFileExists(item.sourcePath)) {
+                prompt.Show(kCancelled, MsgIcon::Information);
+                return false;
+            }
+        }
+    }
+
+    // One question covers every unmarked file of the medium; files outside it are left alone.
+    for (int row = 0; row < count; ++row) {
+        const SEIKAITEM& item = session.GetDeliverable(row);
+        if (item.toRegister || media.empty() || !IsInsideFolder(item.sourcePath, media)) continue;
+        if (prompt.Ask(kAskDelete, MsgIcon::Warning, MsgButtons::YesNo) == MsgAnswer::Yes)
+            return true;
+        prompt.Show(kCancelled, MsgIcon::Information);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orvo
