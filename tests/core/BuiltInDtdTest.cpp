@@ -12,8 +12,8 @@
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
 #include "core/io/FileOps.h"
+#include "core/operations/BuiltInDtd.h"
 #include "core/operations/BuiltInDtdImage.h"
-#include "core/operations/TextReplacement.h"
 
 namespace orvo {
 namespace {
@@ -101,7 +101,7 @@ protected:
         ops.SetSleep([](std::chrono::milliseconds) {});
     }
 
-    bool Write(int& code) { return WriteBuiltInDtd(ops, path, code); }
+    int Write() { return static_cast<int>(WriteBuiltInDtd(ops, path)); }
 
     test::TempFolder dir;
     const std::string path = dir / "TIND_D04.DTD";
@@ -112,9 +112,7 @@ protected:
 
 TEST_F(WriteBuiltInDtdTest, ReplacesFileWithImageAndPublishedTime) {
     test::WriteFile(path, "<!-- old -->\n");
-    int code = 0;
-    ASSERT_TRUE(Write(code));
-    EXPECT_EQ(0, code);
+    ASSERT_EQ(0, Write());
     EXPECT_EQ(std::string(BuiltInDtdImage()), test::ReadFile(path));
     struct stat st;
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
@@ -123,7 +121,7 @@ TEST_F(WriteBuiltInDtdTest, ReplacesFileWithImageAndPublishedTime) {
 
     // A refused time leaves a good file.
     fs.Fail(FsOp::SetModifiedTime, EPERM);
-    EXPECT_TRUE(Write(code));
+    EXPECT_EQ(0, Write());
     EXPECT_EQ(std::string(BuiltInDtdImage()), test::ReadFile(path));
 }
 
@@ -142,9 +140,7 @@ TEST_F(WriteBuiltInDtdTest, FailuresGiveTheirCodes) {
         test::WriteFile(path, "<!-- old -->\n");
         fs.ClearFaults();
         fs.Fail(f.op, f.error);
-        int code = 0;
-        EXPECT_FALSE(Write(code));
-        EXPECT_EQ(f.code, code);
+        EXPECT_EQ(f.code, Write());
         // The old file stays; nothing partial is left beside it.
         EXPECT_EQ("<!-- old -->\n", test::ReadFile(path));
         std::vector<FolderEntry> entries;
@@ -158,9 +154,7 @@ TEST_F(WriteBuiltInDtdTest, CancelledDeleteKeepsTheOldFile) {
     test::WriteFile(path, "<!-- old -->\n");
     fs.Fail(FsOp::Rename, EBUSY, "TIND_D04.DTD", 0, -1);
     fs.Fail(FsOp::Unlink, EBUSY, "/TIND_D04.DTD", 0, -1);
-    int code = 0;
-    EXPECT_FALSE(Write(code));
-    EXPECT_EQ(-1, code);
+    EXPECT_EQ(-1, Write());
     EXPECT_EQ("<!-- old -->\n", test::ReadFile(path));
     ASSERT_EQ(1u, prompt.texts().size());
     EXPECT_EQ(0u, prompt.texts()[0].find("ファイルを削除できません。"));

@@ -1,12 +1,9 @@
 #include "core/io/CopyFile.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <memory>
 
-#include "core/base/PathOps.h"
+#include "core/io/AtomicReplace.h"
 
 namespace orvo {
 namespace {
@@ -15,18 +12,6 @@ namespace {
 // still good.
 bool NotKept(int err) {
     return err == EPERM || err == EOPNOTSUPP;
-}
-
-int CreateTemporary(IFileSystem& fs, const std::string& to, std::string& temp, int& fd) {
-    static std::atomic<unsigned> counter{0};
-    int err = EEXIST;
-    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        temp = SplitFolder(to) + ".orvo-copy-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++) + ".tmp";
-        err =
-            fs.OpenFile(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600, fd);
-    }
-    return err;
 }
 
 int CopyData(IFileSystem& fs, int in, int out) {
@@ -51,30 +36,19 @@ int CopyFileReplacing(IFileSystem& fs, const std::string& from, const std::strin
 
     int in = -1;
     if (int err = fs.OpenFile(from, kOpenRead, 0, in)) return err;
-    std::string temp;
-    int out = -1;
-    int err = CreateTemporary(fs, to, temp, out);
-    if (err) {
-        fs.Close(in);
-        return err;
-    }
-
-    err = CopyData(fs, in, out);
-    if (!err) err = fs.Sync(out);
-    const int closeOut = fs.Close(out);
-    if (!err) err = closeOut;
+    CAtomicReplace replace(fs, to, "copy");
+    int err = replace.Create(0600);
+    if (!err) err = CopyData(fs, in, replace.fd());
+    if (!err) err = replace.Flush();
     fs.Close(in);
-    if (!err) {
-        const int modeErr = fs.ChangeMode(temp, source.mode & 0777);
-        if (modeErr && !NotKept(modeErr)) err = modeErr;
-    }
-    if (!err) {
-        const int timeErr = fs.SetModifiedTime(temp, source.modified);
-        if (timeErr && !NotKept(timeErr)) err = timeErr;
-    }
-    if (!err) err = fs.Rename(temp, to);
-    if (err) fs.Unlink(temp);
-    return err;
+    if (err) return err;
+
+    const std::string& temp = replace.temporaryPath();
+    const int modeErr = fs.ChangeMode(temp, source.mode & 0777);
+    if (modeErr && !NotKept(modeErr)) return modeErr;
+    const int timeErr = fs.SetModifiedTime(temp, source.modified);
+    if (timeErr && !NotKept(timeErr)) return timeErr;
+    return replace.Commit();
 }
 
 }  // namespace orvo

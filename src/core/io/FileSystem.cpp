@@ -1,21 +1,10 @@
 #include "core/io/FileSystem.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <string>
 
+#include "core/io/AtomicReplace.h"
+
 namespace orvo {
-namespace {
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-}  // namespace
-
 namespace {
 
 // Opens `path`, calls `opened`, then hands the content to `take` chunk by chunk until the end,
@@ -67,31 +56,16 @@ bool FileHoldsExactly(IFileSystem& fs, const std::string& path, std::string_view
 
 int WriteFileAtomically(IFileSystem& fs, const std::string& path, const std::string& data,
                         mode_t newMode) {
-    static std::atomic<unsigned> counter{0};
     mode_t mode = newMode;
     FileStat st;
     if (fs.Stat(path, st) == 0) mode = st.mode;
 
-    // A unique temporary name in the same folder, so the final rename stays on one device.
-    int fd = -1;
-    std::string temp;
-    int err = EEXIST;
-    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        temp = FolderOf(path) + ".orvo-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++) + ".tmp";
-        err =
-            fs.OpenFile(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600, fd);
-    }
-    if (err) return err;
-
-    err = fs.Write(fd, data.data(), data.size());
-    if (!err) err = fs.Sync(fd);
-    const int closeErr = fs.Close(fd);
-    if (!err) err = closeErr;
-    if (!err) err = fs.ChangeMode(temp, mode);
-    if (!err) err = fs.Rename(temp, path);
-    if (err) fs.Unlink(temp);
-    return err;
+    CAtomicReplace replace(fs, path);
+    if (int err = replace.Create(0600)) return err;
+    if (int err = fs.Write(replace.fd(), data.data(), data.size())) return err;
+    if (int err = replace.Flush()) return err;
+    if (int err = fs.ChangeMode(replace.temporaryPath(), mode)) return err;
+    return replace.Commit();
 }
 
 }  // namespace orvo

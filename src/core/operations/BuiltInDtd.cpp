@@ -1,14 +1,10 @@
-// WriteBuiltInDtd (declared in TextReplacement.h): the built-in image written over a DTD file.
-#include <unistd.h>
+#include "core/operations/BuiltInDtd.h"
 
-#include <atomic>
-#include <cerrno>
 #include <ctime>
 
-#include "core/base/PathOps.h"
+#include "core/io/AtomicReplace.h"
 #include "core/io/FileOps.h"
 #include "core/operations/BuiltInDtdImage.h"
-#include "core/operations/TextReplacement.h"
 
 namespace orvo {
 namespace {
@@ -28,51 +24,25 @@ timespec PublishedWriteTime() {
 
 }  // namespace
 
-bool WriteBuiltInDtd(CFileOps& ops, const std::string& path, int& errorCode) {
+BuiltInDtdResult WriteBuiltInDtd(CFileOps& ops, const std::string& path) {
     IFileSystem& fs = ops.fs();
     const std::string_view image = BuiltInDtdImage();
-    if (image.empty()) {
-        errorCode = -2;
-        return false;
-    }
+    if (image.empty()) return BuiltInDtdResult::NoImage;
 
-    // The image goes to a new file beside the old one and is renamed over it, so the DTD is
-    // the old file or the whole image at every moment, even if the process dies.
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = SplitFolder(path) + ".orvo-dtd-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++) + ".tmp";
-    int fd = -1;
-    if (fs.OpenFile(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644, fd)) {
-        errorCode = -4;
-        return false;
-    }
-    bool written = fs.Write(fd, image.data(), image.size()) == 0;
-    written = written && fs.Sync(fd) == 0;
-    // close(2) may be the first to report a failed write.
-    written = fs.Close(fd) == 0 && written;
-    if (!written) {
-        fs.Unlink(temp);
-        errorCode = -5;
-        return false;
+    CAtomicReplace replace(fs, path, "dtd");
+    if (replace.Create(0644)) return BuiltInDtdResult::NotCreated;
+    if (fs.Write(replace.fd(), image.data(), image.size()) || replace.Flush()) {
+        return BuiltInDtdResult::NotWritten;
     }
     // The content is what matters: a file system that keeps no such time does not fail the
     // write.
-    fs.SetModifiedTime(temp, PublishedWriteTime());
+    fs.SetModifiedTime(replace.temporaryPath(), PublishedWriteTime());
 
-    // rename(2) replaces a file or a link (never what a link points to). Where it cannot,
-    // the old file is deleted first, with the delete's Retry/Cancel message.
-    if (fs.Rename(temp, path) == 0) return true;
-    if (!ops.DeleteFileWithRetry(path)) {
-        fs.Unlink(temp);
-        errorCode = -1;
-        return false;
-    }
-    if (fs.RenameNoReplace(temp, path) != 0) {
-        fs.Unlink(temp);
-        errorCode = -4;
-        return false;
-    }
-    return true;
+    // Where the rename cannot replace the old file, the old file is deleted first.
+    if (replace.Commit() == 0) return BuiltInDtdResult::Written;
+    if (!ops.DeleteFileWithRetry(path)) return BuiltInDtdResult::OldFileNotDeleted;
+    if (replace.CommitNoReplace() != 0) return BuiltInDtdResult::NotCreated;
+    return BuiltInDtdResult::Written;
 }
 
 }  // namespace orvo

@@ -11,6 +11,7 @@
 #include "core/io/Prompt.h"
 #include "core/model/GuidelineTable.h"
 #include "core/model/MediaSession.h"
+#include "core/operations/BuiltInDtd.h"
 #include "core/operations/DeliverablePlacement.h"
 #include "core/operations/TextReplacement.h"
 #include "core/xml/XmlDrivers.h"
@@ -69,10 +70,10 @@ bool ConvertMedia(CMediaSession& session) {
 
     const std::string dtd = Resolve(session, folder, "TIND_D04.DTD");
     if (IsPresentFile(session, dtd)) {
-        int errorCode = 0;
-        if (!WriteBuiltInDtd(session.fileOps(), dtd, errorCode)) {
+        const BuiltInDtdResult result = WriteBuiltInDtd(session.fileOps(), dtd);
+        if (result != BuiltInDtdResult::Written) {
             ShowError(session, "TIND_D04.DTDファイルの作成に失敗しました。[" +
-                                   std::to_string(errorCode) + "]");
+                                   std::to_string(static_cast<int>(result)) + "]");
             return false;
         }
     }

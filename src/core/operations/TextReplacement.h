@@ -1,4 +1,4 @@
-// Replacing a file name inside a management file by text, and writing the built-in DTD.
+// Replacing a file name inside a management file by text.
 #pragma once
 
 #include <string>
@@ -21,17 +21,5 @@ class CFileOps;
 // or the user cancelled the copy.
 bool ReplaceTextInFile(CFileOps& ops, const std::string& search, const std::string& path,
                        const std::string& replacement);
-
-// Writes the built-in TIND_D04.DTD image at `path` with the last-write time 2016-10-21
-// 19:48:50 local time (a file system that refuses the time does not fail the write). The
-// image is written to a new file in the same folder (created exclusively, in one write,
-// synced) and renamed over `path`, replacing a file or link there, so `path` holds the old
-// file or the whole image at every moment. When the rename cannot replace the old file, it
-// is deleted first with the Retry/Cancel message of the delete. On failure sets `errorCode`:
-// -1 the old file could not be deleted (Cancel), -2 no image, -4 the file could not be
-// created, -5 the write, sync or close failed; the old file is then as it was and the new
-// file is removed. -3 (the image could not be loaded) cannot happen with the compiled-in
-// image. On success `errorCode` is unchanged.
-bool WriteBuiltInDtd(CFileOps& ops, const std::string& path, int& errorCode);
 
 }  // namespace orvo
