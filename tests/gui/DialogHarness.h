@@ -1,6 +1,6 @@
-// The main dialog under test: the profile redirected to a temporary folder, media written
-// to a temporary folder, the real window shown on the offscreen platform, and helpers that
-// drive it the way a user does (clicks, keys, typed text).
+// The main dialog under test: the profile redirected to a temporary folder, fixture media
+// (FixtureMedia.h) written to a temporary folder, the real window shown on the offscreen
+// platform, and helpers that drive it the way a user does (clicks, keys, typed text).
 #pragma once
 
 #include <QComboBox>
@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "GuiMedium.h"
+#include "FixtureMedia.h"
 #include "TempFolder.h"
 #include "TestProfile.h"
 #include "gui/app/DeliverableListView.h"
@@ -41,9 +41,15 @@ public:
 
     // The medium folder of this test ("…/medium/").
     std::string Medium() const { return temp / "medium/"; }
+    // Writes a medium into Medium().
+    void WriteMedium(const MediumSpec& m) const {
+        std::string error;
+        const bool written = orvo::test::WriteMedium(m, Medium(), &error);
+        QVERIFY2(written, error.c_str());
+    }
     // Writes a medium and remembers it as the last folder, so the dialog opens on it.
-    void RememberMedium(const GuiMedium& m) {
-        WriteGuiMedium(Medium(), m);
+    void RememberMedium(const MediumSpec& m) {
+        WriteMedium(m);
         CProfileData().SetFolderPath(QString::fromStdString(Medium()));
     }
     // A file outside the medium, to be added.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "Cp932.h"
 #include "DialogHarness.h"
 #include "FaultyFileSystem.h"
 #include "gui/app/Settings.h"
@@ -12,9 +13,10 @@ using namespace orvo::test;
 
 namespace {
 
-GuiMedium TwoPhotos() {
-    GuiMedium m;
-    m.areas = {{1, "第一地区", {"TF1H1001.PDF", "TF1H1002.PDF"}}};
+// Area 1 with TF1H1001.PDF and TF1H1002.PDF.
+MediumSpec TwoPhotos() {
+    MediumSpec m;
+    m.areas = {{.areaNo = 1, .name = "第一地区", .photos = 2}};
     return m;
 }
 
@@ -50,7 +52,7 @@ private slots:
         QCOMPARE(asked[0].buttons, MsgButtons::OkCancel);
         QVERIFY(dlg.isVisible());
         QCOMPARE(ReadFile(h.Medium() + "SURVEY/SURVEY.XML"), survey);
-        QVERIFY(Exists(h.Medium() + RecordFolder(1) + "/TF1H1001.PDF"));
+        QVERIFY(Exists(h.Medium() + RecordFolderOf(1) + "/TF1H1001.PDF"));
         QVERIFY(!Exists(h.Medium() + "TIND_D04.DTD"));
     }
 
@@ -132,8 +134,8 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(QApplication::overrideCursor() == nullptr);
 
-        const std::string record = h.Medium() + RecordFolder(1) + "/";
-        QCOMPARE(ReadFile(record + "TF1H1001.PDF"), std::string("%PDF-1.4 TF1H1002.PDF"));
+        const std::string record = h.Medium() + RecordFolderOf(1) + "/";
+        QCOMPARE(ReadFile(record + "TF1H1001.PDF"), PhotoContent(TwoPhotos().areas[0], 2));
         QCOMPARE(ReadFile(record + "TF1H1002.PDF"), std::string("photo 追加写真.pdf"));
         QVERIFY(Exists(h.Medium() + "TIND_D04.DTD"));
         QVERIFY(FromCp932(ReadFile(h.Medium() + "SURVEY/SURVEY.XML")).find("地籍201704-01") !=

@@ -17,10 +17,9 @@ using namespace orvo::test;
 namespace {
 
 // Area 1 with three registered PDFs, area 2 without photos.
-GuiMedium ThreePhotos() {
-    GuiMedium m;
-    m.areas = {{1, "第一地区", {"TF1H1001.PDF", "TF1H1002.PDF", "TF1H1003.PDF"}},
-               {2, "第二地区", {}}};
+MediumSpec ThreePhotos() {
+    MediumSpec m;
+    m.areas = {{.areaNo = 1, .name = "第一地区", .photos = 3}, {.areaNo = 2, .name = "第二地区"}};
     return m;
 }
 
@@ -62,8 +61,8 @@ private slots:
     // computed with PDFs first, the add-files folder from the first file taken.
     void addFilesInOneGo() {
         DialogHarness h;
-        GuiMedium m;
-        m.areas = {{1, "第一地区", {}}, {2, "第二地区", {}}};
+        MediumSpec m;
+        m.areas = {{.areaNo = 1, .name = "第一地区"}, {.areaNo = 2, .name = "第二地区"}};
         h.RememberMedium(m);
         COrvoImageConverterDlg& dlg = h.Open();
         const std::string a = h.Outside("a.jpg");
@@ -181,7 +180,7 @@ private slots:
         auto* subtitle = qobject_cast<QLineEdit*>(h.Item(1002));
 
         h.Select({1});
-        QCOMPARE(subtitle->text(), QString("写真①TF1H1002.PDF"));
+        QCOMPARE(subtitle->text(), QString("①測量標1-2～"));
         QVERIFY(subtitle->isEnabled());
         h.Select({0, 2});
         QCOMPARE(subtitle->text(), QString("（複数成果選択中）"));
@@ -234,16 +233,16 @@ private slots:
         DialogHarness::TypeCommitted(subtitle, "一行目へ");
         h.Click(1, ClickAt::Text);
         QCOMPARE(h.dlg->session().GetDeliverable(0).subtitle, std::string("一行目へ"));
-        QCOMPARE(h.dlg->session().GetDeliverable(1).subtitle, std::string("写真①TF1H1002.PDF"));
-        QCOMPARE(subtitle->text(), QString("写真①TF1H1002.PDF"));
+        QCOMPARE(h.dlg->session().GetDeliverable(1).subtitle, std::string("①測量標1-2～"));
+        QCOMPARE(subtitle->text(), QString("①測量標1-2～"));
         QCOMPARE(h.Names(), QStringList({"TF1H1001.PDF", "TF1H1002.PDF", "TF1H1003.PDF"}));
     }
 
     // 20,000 rows: a toggle repaints only the rows whose name or mark changed.
     void longListRefreshesOnlyChangedRows() {
         DialogHarness h;
-        GuiMedium m;
-        m.areas = {{1, "第一地区", {}}};
+        MediumSpec m;
+        m.areas = {{.areaNo = 1, .name = "第一地区"}};
         h.RememberMedium(m);
         COrvoImageConverterDlg& dlg = h.Open();
         const QString pdf = QString::fromStdString(h.Outside("p.pdf"));

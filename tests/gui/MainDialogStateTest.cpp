@@ -15,17 +15,17 @@ namespace {
 
 const int kRegistrationControls[] = {1013, 1024, 1025, 1012, 1016, 1018, 1019, 1017, 1002};
 
-GuiMedium CadastralWithAreas() {
-    GuiMedium m;
-    m.areas = {{1, "①第一地区～", {"TF1H1001.PDF", "TF1H1004.PDF"}},
-               {2, "第二地区", {}},
-               {10, "第十地区", {}}};
+MediumSpec CadastralWithAreas() {
+    MediumSpec m;
+    m.areas = {{.areaNo = 1, .name = "①第一地区～", .photoNames = {"TF1H1001.PDF", "TF1H1004.PDF"}},
+               {.areaNo = 2, .name = "第二地区"},
+               {.areaNo = 10, .name = "第十地区"}};
     return m;
 }
 
 }  // namespace
 
-Q_DECLARE_METATYPE(orvo::test::GuiMedium)
+Q_DECLARE_METATYPE(orvo::test::MediumSpec)
 
 class MainDialogStateTest : public QObject {
     Q_OBJECT
@@ -33,7 +33,7 @@ class MainDialogStateTest : public QObject {
 private slots:
     void stateLinesAndEnabledControls_data() {
         QTest::addColumn<bool>("hasMedium");
-        QTest::addColumn<GuiMedium>("medium");
+        QTest::addColumn<MediumSpec>("medium");
         QTest::addColumn<QString>("guideline");
         QTest::addColumn<QString>("registration");
         QTest::addColumn<bool>("convert");
@@ -44,31 +44,31 @@ private slots:
         QTest::newRow("cadastral with areas")
             << true << CadastralWithAreas() << convertible
             << "＞測量標の設置状況写真の成果の追加・削除が可能です。" << true << true;
-        GuiMedium noDetail;
-        noDetail.areas = {{1, "第一地区", {}, false}};
+        MediumSpec noDetail;
+        noDetail.areas = {{.areaNo = 1, .name = "第一地区", .detailSurvey = false}};
         QTest::newRow("cadastral without detail survey areas")
             << true << noDetail << convertible
             << "＞地籍調査の要領ですが、細部図根測量の成果が登録されていないため、成果の追加・削除"
                "はできません。"
             << true << false;
-        GuiMedium urban;
+        MediumSpec urban;
         urban.surveyEdition = "都市201704-01";
-        urban.areas = {{1, "第一地区", {}}};
+        urban.areas = {{.areaNo = 1, .name = "第一地区"}};
         QTest::newRow("urban, already converted")
             << true << urban << "＞納品媒体は既に「都市201704-01」に変換されています。"
             << "＞地籍調査の要領ではないため、成果の追加・削除はできません。" << true << false;
-        GuiMedium unsupported;
+        MediumSpec unsupported;
         unsupported.surveyEdition = "地籍201504-01";
-        unsupported.areas = {{1, "第一地区", {}}};
+        unsupported.areas = {{.areaNo = 1, .name = "第一地区"}};
         QTest::newRow("unsupported")
             << true << unsupported << "＞非対応の納品媒体「地籍201504-01」です。" << QString()
             << false << false;
         QTest::newRow("no medium")
-            << false << GuiMedium{} << QString() << QString() << false << false;
+            << false << MediumSpec{} << QString() << QString() << false << false;
     }
     void stateLinesAndEnabledControls() {
         QFETCH(bool, hasMedium);
-        QFETCH(GuiMedium, medium);
+        QFETCH(MediumSpec, medium);
         DialogHarness h;
         if (hasMedium) {
             h.RememberMedium(medium);
@@ -101,9 +101,9 @@ private slots:
         QCOMPARE(h.Names(), QStringList({"TF1H1001.PDF", "TF1H1002.PDF"}));
         QCOMPARE(h.Cell(1, CDeliverableModel::kSourceName), QString("TF1H1004.PDF"));
         QCOMPARE(h.Cell(1, CDeliverableModel::kAreaNo), QString("1"));
-        QCOMPARE(h.Cell(1, CDeliverableModel::kSubtitle), QString("写真①TF1H1004.PDF"));
+        QCOMPARE(h.Cell(1, CDeliverableModel::kSubtitle), QString("①測量標1-2～"));
         QCOMPARE(h.Cell(1, CDeliverableModel::kFolder),
-                 QString::fromStdString(h.Medium() + RecordFolder(1) + "/"));
+                 QString::fromStdString(h.Medium() + RecordFolderOf(1) + "/"));
         QCOMPARE(dlg.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QString("測量区域No"));
         QCOMPARE(dlg.model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
@@ -124,7 +124,7 @@ private slots:
     // Browsing to the loaded folder reloads it.
     void folderTypedAndBrowsed() {
         DialogHarness h;
-        WriteGuiMedium(h.Medium(), CadastralWithAreas());
+        h.WriteMedium(CadastralWithAreas());
         COrvoImageConverterDlg& dlg = h.Open();
         auto* edit = qobject_cast<QLineEdit*>(h.Item(1000));
         QCOMPARE(h.Rows(), 0);

@@ -37,4 +37,8 @@ std::string FromCp932(std::string_view cp932) {
     return Convert(cp932, "UTF-8", "CP932");
 }
 
+std::string ToUtf16(std::string_view utf8, bool bigEndian) {
+    return Convert(utf8, bigEndian ? "UTF-16BE" : "UTF-16LE", "UTF-8");
+}
+
 }  // namespace orvo::test

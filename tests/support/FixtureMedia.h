@@ -4,12 +4,11 @@
 // document type definition and style sheet at the root, SURVEY/SURVEY.XML with its style
 // sheet, SURVEY/TISEKI/SURV_TSK.XML and the marker photographs in the record folders
 // SURVEY/TISEKI/WORK/F1PROC_<areaNo>. Every XML file is Shift_JIS (encoded as CP932, so
-// names may hold ①, ㈱ or ～) with CRLF line ends and indentation.
+// names may hold ①, ㈱ or ～) with CRLF line ends and indentation (ManagementXml.h).
 //
 // Photographs are named TF + area code + H1 + serial + "." + extension, numbered from 001 in
-// each area, and hold a few bytes of a PDF or JPEG with a marker unique to the file
-// (PhotoContent). CP932 text is made with ToCp932 (Cp932.h). No gtest here: the benchmark generator
-// uses it too.
+// each area, unless the area names them, and hold a few bytes of a PDF or JPEG with a marker
+// unique to the file (PhotoContent). No gtest here: the benchmark generator uses it too.
 #pragma once
 
 #include <string>
@@ -19,9 +18,12 @@ namespace orvo::test {
 
 struct AreaSpec {
     int areaNo = 1;
-    std::string name;               // 測量区域名; empty: "①第<areaNo>地区～"
+    std::string name = {};          // 測量区域名; empty: "①第<areaNo>地区～"
     int photos = 0;                 // marker photographs registered in SURV_TSK.XML and on disk
     std::string extension = "PDF";  // without dot, as the files are named
+    // The photographs' names, when not the numbered ones; `photos` is then not used.
+    std::vector<std::string> photoNames = {};
+    bool detailSurvey = true;  // 地籍調査細区分 細部図根測量; otherwise 一筆地調査
 };
 
 struct MediumSpec {
@@ -36,6 +38,8 @@ struct MediumSpec {
 
 // "SURVEY/TISEKI/WORK/F1PROC_<areaNo>".
 std::string RecordFolderOf(int areaNo);
+// How many photographs the area has.
+int PhotoCount(const AreaSpec& area);
 // The name the medium gives photograph `serial` (from 1) of an area: "TF1H1003.PDF".
 std::string PhotoFileName(const AreaSpec& area, int serial);
 // The subtitle SURV_TSK.XML records for that photograph: "①測量標<areaNo>-<serial>～".

@@ -1,5 +1,6 @@
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,29 @@ void CopyTree(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     if (ec) throw std::runtime_error("cannot copy " + from + ": " + ec.message());
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        names.push_back(it->path().filename().string());
+    if (ec) throw std::runtime_error("cannot list " + folder + ": " + ec.message());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::map<std::string, std::string> TreeContents(const std::string& folder, bool everyEntry) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = fs::relative(entry.path(), folder).string();
+        if (entry.is_regular_file())
+            out[relative] = ReadFile(entry.path().string());
+        else if (everyEntry)
+            out[relative] = entry.is_directory() ? "folder" : "other";
+    }
+    return out;
 }
 
 }  // namespace orvo::test

@@ -1,7 +1,9 @@
 // A temporary folder for one test, removed with everything in it at the end.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace orvo::test {
 
@@ -28,5 +30,10 @@ bool Exists(const std::string& path);
 void MakeFolders(const std::string& path);
 // Copies a folder tree (fixture media) to `to`.
 void CopyTree(const std::string& from, const std::string& to);
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const std::string& folder);
+// Every regular file below `folder` by its relative path, with its bytes; with `everyEntry`
+// every folder and any other entry too, as "folder" or "other". For comparisons of whole trees.
+std::map<std::string, std::string> TreeContents(const std::string& folder, bool everyEntry = false);
 
 }  // namespace orvo::test

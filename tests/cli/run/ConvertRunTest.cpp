@@ -101,10 +101,7 @@ TEST_F(ConvertRunTest, EachEditThenTheConversion) {
             EXPECT_EQ(messages[1]["answer"], "yes");
         }
 
-        std::string work = medium + "SURVEY/TISEKI/WORK/";
-        std::map<std::string, std::string> files;
-        for (const std::string& f : FilesBelow(work)) files[f] = ReadFile(work + f);
-        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(TreeContents(medium + "SURVEY/TISEKI/WORK/"), c.files);
         EXPECT_EQ(ListedPhotos(medium + "SURVEY/TISEKI/SURV_TSK.XML"), c.listed);
         ExpectConverted(medium);
     }
@@ -119,13 +116,12 @@ TEST_F(ConvertRunTest, PrintsTheMessagesAndLeavesNoWorkFolder) {
         << r.out;
     EXPECT_NE(r.out.find(std::string(kDone) + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(FilesBelow(tmp()).empty());
-    EXPECT_TRUE(Snapshot(tmp()).empty());
+    EXPECT_TRUE(TreeContents(tmp(), true).empty());
 }
 
 TEST_F(ConvertRunTest, WithoutTerminalOrYesTheConfirmationIsCancelled) {
     std::string medium = Medium("m");
-    auto before = Snapshot(medium);
+    auto before = TreeContents(medium, true);
     RunResult r = RunProgram({"convert", medium, "--json"}, Options());
     EXPECT_EQ(r.status, 1) << r.err;
     nlohmann::json j = Json(r);
@@ -133,13 +129,13 @@ TEST_F(ConvertRunTest, WithoutTerminalOrYesTheConfirmationIsCancelled) {
     EXPECT_EQ(j["messages"],
               nlohmann::json::parse(R"([{"text": "納品媒体フォルダの変換を行います。",
         "icon": "information", "buttons": "ok-cancel", "answer": "cancel"}])"));
-    EXPECT_EQ(Snapshot(medium), before);
+    EXPECT_EQ(TreeContents(medium, true), before);
 }
 
 TEST_F(ConvertRunTest, AsksTheQuestionsOnTheTerminal) {
     // OK to the confirmation, then No to the deletion question: the checks refuse.
     std::string medium = Medium("m");
-    auto before = Snapshot(medium);
+    auto before = TreeContents(medium, true);
     RunOptions options = Options();
     options.terminalInput = "o\nn\n";
     RunResult r = RunProgram({"convert", medium, "--unmark", "1", "--json"}, options);
@@ -155,7 +151,7 @@ TEST_F(ConvertRunTest, AsksTheQuestionsOnTheTerminal) {
     EXPECT_EQ(j["messages"][1]["buttons"], "yes-no");
     EXPECT_EQ(j["messages"][1]["answer"], "no");
     EXPECT_EQ(j["messages"][2]["text"], "変換をキャンセルしました。");
-    EXPECT_EQ(Snapshot(medium), before);
+    EXPECT_EQ(TreeContents(medium, true), before);
 }
 
 TEST_F(ConvertRunTest, ReadOnlyMediumIsRefusedWithTheWriteMessage) {
@@ -167,7 +163,7 @@ TEST_F(ConvertRunTest, ReadOnlyMediumIsRefusedWithTheWriteMessage) {
     } else {
         ::chmod(medium.c_str(), 0555);
     }
-    auto before = Snapshot(medium);
+    auto before = TreeContents(medium, true);
     RunResult r = RunProgram({"convert", medium, "--yes", "--json"}, options);
     ::chmod(medium.c_str(), 0755);
     if (r.status == kCannotDropPrivileges || r.status == kStillWritable)
@@ -180,19 +176,19 @@ TEST_F(ConvertRunTest, ReadOnlyMediumIsRefusedWithTheWriteMessage) {
     EXPECT_EQ(j["outcome"], "refused");
     ASSERT_EQ(j["messages"].size(), 2u);
     EXPECT_EQ(j["messages"][1]["icon"], "error");
-    EXPECT_EQ(Snapshot(medium), before);
+    EXPECT_EQ(TreeContents(medium, true), before);
 }
 
 TEST_F(ConvertRunTest, UnsupportedOrMissingMediumIsNotConvertible) {
     MediumSpec layout = Cadastral();
     layout.surveyEdition = "地籍201504-01";
     std::string medium = Medium("u", layout);
-    auto before = Snapshot(medium);
+    auto before = TreeContents(medium, true);
     RunResult r = RunProgram({"convert", medium, "--yes", "--json"}, Options());
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(Json(r)["outcome"], "not-convertible");
     EXPECT_NE(r.err.find("＞非対応の納品媒体「地籍201504-01」です。"), std::string::npos) << r.err;
-    EXPECT_EQ(Snapshot(medium), before);
+    EXPECT_EQ(TreeContents(medium, true), before);
 
     RunResult none = RunProgram({"convert", temp / "nowhere", "--yes"}, Options());
     EXPECT_EQ(none.status, 3);
@@ -203,7 +199,7 @@ TEST_F(ConvertRunTest, BadArgumentsTouchNothing) {
     std::string medium = Medium("m");
     std::string extra = temp / "extra.pdf";
     WriteFile(extra, "pdf");
-    auto before = Snapshot(medium);
+    auto before = TreeContents(medium, true);
     std::vector<std::vector<std::string>> cases = {
         {"--mark", "4"},                               // no row 4
         {"--unmark", "1", "--area", "2=99"},           // no area 99, after a valid edit
@@ -218,7 +214,7 @@ TEST_F(ConvertRunTest, BadArgumentsTouchNothing) {
         RunResult r = RunProgram(args, Options());
         EXPECT_EQ(r.status, 2) << edits[0] << " " << edits[1] << "\n" << r.out << r.err;
         EXPECT_EQ(r.out.find(kConfirm), std::string::npos) << r.out;
-        EXPECT_EQ(Snapshot(medium), before) << edits[0] << " " << edits[1];
+        EXPECT_EQ(TreeContents(medium, true), before) << edits[0] << " " << edits[1];
     }
     EXPECT_EQ(ReadFile(extra), "pdf");
 }
@@ -233,7 +229,7 @@ TEST_F(ConvertRunTest, BatchConvertsEachMediumAndExitsWithTheWorst) {
     urban.areas = {{1, "", 0, "PDF"}};
     urban.withTiseki = false;
     std::string b = Medium("b", urban);
-    auto untouched = Snapshot(u);
+    auto untouched = TreeContents(u, true);
 
     RunResult r = RunProgram({"convert", a, u, b, "--yes", "--json"}, Options());
     EXPECT_EQ(r.status, 3) << r.err;
@@ -248,7 +244,7 @@ TEST_F(ConvertRunTest, BatchConvertsEachMediumAndExitsWithTheWorst) {
     EXPECT_EQ(j[2]["messages"].back()["text"], kDone);
     ExpectConverted(a);
     EXPECT_NE(ReadCp932(b + "SURVEY/SURVEY.XML").find("都市201704-01"), std::string::npos);
-    EXPECT_EQ(Snapshot(u), untouched);
+    EXPECT_EQ(TreeContents(u, true), untouched);
 
     RunResult both = RunProgram({"convert", Medium("c"), Medium("d"), "--yes"}, Options());
     EXPECT_EQ(both.status, 0) << both.err;
@@ -272,7 +268,7 @@ TEST_F(ConvertRunTest, SeparateRunsConvertInParallel) {
                   (Photos{{"F1PROC_2/TF2H1001.PDF", "①測量標2-2～"},
                           {"F1PROC_10/TF0H1001.JPG", "①測量標10-1～"}}));
     }
-    EXPECT_TRUE(Snapshot(tmp()).empty());  // every run removed its own work folder
+    EXPECT_TRUE(TreeContents(tmp(), true).empty());  // every run removed its own work folder
 }
 
 }  // namespace

@@ -1,32 +1,11 @@
 #include "MediumFiles.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <regex>
 
 #include "Cp932.h"
 #include "TempFolder.h"
 
-namespace fs = std::filesystem;
-
 namespace orvo::test {
-
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        std::string relative = fs::relative(entry.path(), folder).string();
-        out[relative] = entry.is_directory() ? "folder" : ReadFile(entry.path().string());
-    }
-    return out;
-}
-
-std::vector<std::string> FilesBelow(const std::string& folder) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) out.push_back(fs::relative(entry.path(), folder).string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 std::string ReadCp932(const std::string& path) {
     return FromCp932(ReadFile(path));

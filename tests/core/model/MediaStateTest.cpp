@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/model/GuidelineTable.h"
 #include "core/model/MediaState.h"
 
 namespace orvo {
@@ -64,18 +63,6 @@ TEST(MediaState, EveryRowOfTheStateTable) {
         EXPECT_EQ(c.convert, s.convertEnabled);
         EXPECT_EQ(c.registrationEnabled, s.registrationEnabled);
     }
-}
-
-TEST(GuidelineTable, EditionLookupFoldsAsciiOnly) {
-    EXPECT_TRUE(IsCadastralEdition("地籍201704-01"));
-    EXPECT_FALSE(IsCadastralEdition("山村201604-01"));
-    EXPECT_FALSE(IsCadastralEdition(""));
-    EXPECT_EQ("土木201603-01", NewEditionFor(IndexGuidelineTable(), "土木200805-01"));
-    EXPECT_EQ("土木201603-01", NewEditionFor(IndexGuidelineTable(), "土木201603-01"));
-    EXPECT_EQ("", NewEditionFor(IndexGuidelineTable(), "土木201503-01"));
-    EXPECT_TRUE(EditionEquals("ab201604-01", "AB201604-01"));
-    // Full-width letters are not folded.
-    EXPECT_FALSE(EditionEquals("ａ", "Ａ"));
 }
 
 }  // namespace

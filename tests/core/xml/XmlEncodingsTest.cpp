@@ -1,6 +1,7 @@
 // Management files keep their encoding and prolog through an update.
 #include <gtest/gtest.h>
 
+#include "Cp932.h"
 #include "TempFolder.h"
 #include "XmlTestHandler.h"
 #include "core/xml/XmlDrivers.h"
@@ -10,28 +11,6 @@ namespace orvo {
 namespace {
 
 using test::RecordingHandler;
-
-// UTF-8 text to UTF-16LE bytes (BMP only, enough for the fixtures).
-std::string Utf16Le(const std::string& utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        unsigned cp;
-        if (c < 0x80) {
-            cp = c;
-            i += 1;
-        } else if (c < 0xE0) {
-            cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3F);
-            i += 2;
-        } else {
-            cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3F);
-            i += 3;
-        }
-        out += static_cast<char>(cp & 0xFF);
-        out += static_cast<char>(cp >> 8);
-    }
-    return out;
-}
 
 // Updates `path`, replacing the text of every <v> element by `value`.
 bool SetValues(const std::string& path, const std::string& value, XmlResult& result) {
@@ -98,13 +77,18 @@ TEST(XmlEncodings, UpdateKeepsEncodingPrologAndUntouchedBytes) {
          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><v>①</v></r>\n", "①"},
         {"no declaration: UTF-8, declaration added without encoding", "<r>\n <v>旧</v>\n</r>", "新",
          "<?xml version=\"1.0\"?>\n<r><v>新</v></r>\n", "新"},
-        {"UTF-16 without declaration", "\xFF\xFE" + Utf16Le("<r>\n <v>旧</v>\n</r>\n"), "新",
-         "\xFF\xFE" + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r><v>新</v></r>\n"),
+        {"UTF-16 without declaration", "\xFF\xFE" + test::ToUtf16("<r>\n <v>旧</v>\n</r>\n", false),
+         "新",
+         "\xFF\xFE" + test::ToUtf16(
+                          "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r><v>新</v></r>\n", false),
          "新"},
         {"UTF-16",
-         "\xFF\xFE" + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r>\r\n <k>①㈱～"
-                              "&amp;</k>\r\n <v>旧</v>\r\n</r>\r\n"),
-         "新", "\xFF\xFE" + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + utf16Body),
+         "\xFF\xFE" + test::ToUtf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r>\r\n <k>①㈱～"
+                                    "&amp;</k>\r\n <v>旧</v>\r\n</r>\r\n",
+                                    false),
+         "新",
+         "\xFF\xFE" +
+             test::ToUtf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + utf16Body, false),
          "新"},
     };
     for (const Case& c : cases) {

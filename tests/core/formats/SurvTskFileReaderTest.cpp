@@ -4,7 +4,8 @@
 #include <filesystem>
 
 #include "FaultyFileSystem.h"
-#include "SurvTskTestFile.h"
+#include "ManagementXml.h"
+#include "TskMedium.h"
 #include "core/base/AsciiCase.h"
 #include "core/formats/SurvTskFileReader.h"
 #include "core/xml/XmlDrivers.h"

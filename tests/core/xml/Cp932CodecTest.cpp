@@ -1,10 +1,12 @@
 // The table converter for CP932 converts every code as the system's iconv does, keeps
 // libxml2's chunk conventions, and carries large documents through parse and save unchanged.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "Cp932.h"
 #include "core/xml/Cp932Codec.h"
 #include "core/xml/XmlDom.h"
 #include "core/xml/XmlEncodings.h"
@@ -12,19 +14,13 @@
 namespace orvo {
 namespace {
 
-// `in` converted whole by iconv, or "ERR" when iconv refuses it.
-std::string ByIconv(const char* to, const char* from, const std::string& in) {
-    const iconv_t cd = ::iconv_open(to, from);
-    EXPECT_NE(reinterpret_cast<iconv_t>(-1), cd);
-    std::string out(in.size() * 4 + 8, '\0');
-    char* inPtr = const_cast<char*>(in.data());
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    const bool ok = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
-    ::iconv_close(cd);
-    if (!ok) return "ERR";
-    out.resize(out.size() - outLeft);
-    return out;
+// `in` converted whole by the system's iconv (Cp932.h), or "ERR" when iconv refuses it.
+std::string ByIconv(std::string (*convert)(std::string_view), const std::string& in) {
+    try {
+        return convert(in);
+    } catch (const std::runtime_error&) {
+        return "ERR";
+    }
 }
 
 template <class Convert>
@@ -60,7 +56,7 @@ TEST(Cp932Codec, EveryCodeConvertsAsIconvConvertsIt) {
         for (int second = -1; second < 256; ++second) {
             std::string bytes(1, static_cast<char>(first));
             if (second >= 0) bytes += static_cast<char>(second);
-            const std::string expected = ByIconv("UTF-8", "CP932", bytes);
+            const std::string expected = ByIconv(test::FromCp932, bytes);
             if (ByCodec(Cp932ToUtf8, bytes) != expected && ++differences < 5)
                 ADD_FAILURE() << "decoding " << std::hex << first << " " << second;
         }
@@ -68,7 +64,7 @@ TEST(Cp932Codec, EveryCodeConvertsAsIconvConvertsIt) {
     for (unsigned cp = 0; cp < 0x10000; ++cp) {
         if (cp >= 0xD800 && cp < 0xE000) continue;
         const std::string text = Utf8(cp);
-        if (ByCodec(Utf8ToCp932, text) != ByIconv("CP932", "UTF-8", text) && ++differences < 5)
+        if (ByCodec(Utf8ToCp932, text) != ByIconv(test::ToCp932, text) && ++differences < 5)
             ADD_FAILURE() << "encoding U+" << std::hex << cp;
     }
     EXPECT_EQ(0, differences);
@@ -124,7 +120,7 @@ TEST(Cp932Codec, LargeDocumentParsesAndSavesBackByteForByte) {
     XmlResult result;
     const XmlDocument doc = XmlDocument::Parse(file, "large.xml", result);
     ASSERT_TRUE(doc) << result.diagnostics;
-    EXPECT_EQ(ByIconv("UTF-8", "CP932", text), doc.DocumentElement().Text());
+    EXPECT_EQ(ByIconv(test::FromCp932, text), doc.DocumentElement().Text());
     std::string saved;
     ASSERT_TRUE(doc.Serialize(saved, result)) << result.diagnostics;
     EXPECT_EQ(file, saved);

@@ -1,13 +1,15 @@
 // Loading whole media: which levels are read, what ends up in the session, and that a load
-// starts from empty lists.
+// starts from empty lists; reading SURV_TSK.XML on its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "Cp932.h"
+#include "ManagementXml.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
+#include "TskMedium.h"
 #include "core/io/FileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/MediaLoading.h"
@@ -15,37 +17,20 @@
 namespace orvo {
 namespace {
 
-std::string Sjis(const std::string& root, const std::string& body) {
-    return test::ToCp932("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<" + root + ">\r\n" +
-                         body + "\r\n</" + root + ">\r\n");
+std::string IndexFile(const std::string& edition = "土木200805-01") {
+    return test::ToCp932(test::IndexXml({.edition = edition}));
 }
 
-std::string IndexXml(const std::string& edition = "土木200805-01") {
-    return Sjis("gyomudata", "<基礎情報><適用要領基準>" + edition + "</適用要領基準></基礎情報>");
+// Area 1 with its record folder; area 2 without (dropped by the load).
+std::string SurveyFile(const std::string& edition, bool withArea = true) {
+    test::SurveyValues survey{.edition = edition, .areas = {}};
+    if (withArea) survey.areas = {{1, "北区①", "SURVEY/TISEKI/WORK/F1PROC_1"}, {2, "南区"}};
+    return test::ToCp932(test::SurveyXml(survey));
 }
 
-std::string SurveyXml(const std::string& edition, bool withArea = true) {
-    std::string body = "<基礎情報><適用要領基準>" + edition + "</適用要領基準></基礎情報>";
-    if (withArea) {
-        body +=
-            "<場所情報><測量区域番号>1</測量区域番号><測量区域名>北区①</測量区域名></場所情報>"
-            "<測量情報><測量区域No>1</測量区域No><地籍調査細区分>細部図根測量</地籍調査細区分>"
-            "<地籍調査記録フォルダパス名>SURVEY/TISEKI/WORK/F1PROC_1</地籍調査記録フォルダパス名>"
-            "</測量情報>"
-            "<場所情報><測量区域番号>2</測量区域番号><測量区域名>南区</測量区域名></場所情報>";
-    }
-    return Sjis("SURVEY", body);
-}
-
-std::string TskXml() {
-    return Sjis("SURV_DATA",
-                "<地籍調査成果情報><地籍調査区分フォルダ名>TISEKI</地籍調査区分フォルダ名>"
-                "<地籍調査成果区分フォルダ名>WORK</地籍調査成果区分フォルダ名>"
-                "<地籍調査細区分フォルダ名>F1PROC_1</地籍調査細区分フォルダ名>"
-                "<地籍調査成果名称>測量標の設置状況写真</地籍調査成果名称>"
-                "<成果ファイル情報><地籍調査成果ファイル名>TF1H1004.PDF</地籍調査成果ファイル名>"
-                "<地籍調査成果ファイル名副題>杭①</地籍調査成果ファイル名副題></成果ファイル情報>"
-                "</地籍調査成果情報>");
+std::string SurvTskFile() {
+    return test::TskDocument(
+        test::RecordXml({.sub = "F1PROC_1", .files = {{"TF1H1004.PDF", "杭①"}}}));
 }
 
 // A medium with a registered photo; `mutate` then spoils it for a case.
@@ -55,9 +40,9 @@ struct Medium {
 
     Medium() {
         test::MakeFolders(root + "SURVEY/TISEKI/WORK/F1PROC_1");
-        test::WriteFile(root + "INDEX_D.XML", IndexXml());
-        test::WriteFile(root + "SURVEY/SURVEY.XML", SurveyXml("地籍201604-01"));
-        test::WriteFile(root + "SURVEY/TISEKI/SURV_TSK.XML", TskXml());
+        test::WriteFile(root + "INDEX_D.XML", IndexFile());
+        test::WriteFile(root + "SURVEY/SURVEY.XML", SurveyFile("地籍201604-01"));
+        test::WriteFile(root + "SURVEY/TISEKI/SURV_TSK.XML", SurvTskFile());
         test::WriteFile(root + "SURVEY/TISEKI/WORK/F1PROC_1/TF1H1004.PDF", "%PDF");
     }
 };
@@ -104,7 +89,7 @@ TEST(LoadMedia, OutcomesOfEachLevel) {
          [](auto& r) { test::WriteFile(r + "INDEX_D.XML", "<gyomudata><基礎情報>"); },
          {"", "", 0, 0, MediaKind::NoMedium}},
         {"INDEX_D.XML without edition",
-         [](auto& r) { test::WriteFile(r + "INDEX_D.XML", IndexXml("")); },
+         [](auto& r) { test::WriteFile(r + "INDEX_D.XML", IndexFile("")); },
          {"", "", 0, 0, MediaKind::NoMedium}},
         {"no SURVEY folder",
          [](auto& r) { Remove(r + "SURVEY"); },
@@ -114,11 +99,11 @@ TEST(LoadMedia, OutcomesOfEachLevel) {
          {"土木200805-01", "", 0, 0, MediaKind::NoMedium}},
         {"SURVEY.XML without areas keeps its edition, TISEKI not read",
          [](auto& r) {
-             test::WriteFile(r + "SURVEY/SURVEY.XML", SurveyXml("地籍201604-01", false));
+             test::WriteFile(r + "SURVEY/SURVEY.XML", SurveyFile("地籍201604-01", false));
          },
          {"土木200805-01", "地籍201604-01", 0, 0, MediaKind::Convertible}},
         {"urban guideline: SURV_TSK.XML is not read",
-         [](auto& r) { test::WriteFile(r + "SURVEY/SURVEY.XML", SurveyXml("都市201604-01")); },
+         [](auto& r) { test::WriteFile(r + "SURVEY/SURVEY.XML", SurveyFile("都市201604-01")); },
          {"土木200805-01", "都市201604-01", 1, 0, MediaKind::Convertible}},
         {"no TISEKI folder",
          [](auto& r) { Remove(r + "SURVEY/TISEKI"); },
@@ -127,7 +112,7 @@ TEST(LoadMedia, OutcomesOfEachLevel) {
          [](auto& r) { test::WriteFile(r + "SURVEY/TISEKI/SURV_TSK.XML", "<SURV_DATA"); },
          {"土木200805-01", "地籍201604-01", 1, 0, MediaKind::Convertible}},
         {"index edition outside the table still loads",
-         [](auto& r) { test::WriteFile(r + "INDEX_D.XML", IndexXml("土木209912-01")); },
+         [](auto& r) { test::WriteFile(r + "INDEX_D.XML", IndexFile("土木209912-01")); },
          {"土木209912-01", "地籍201604-01", 1, 1, MediaKind::Convertible}},
         {"fixed names in other letter case (made on Windows)",
          [](auto& r) {
@@ -183,6 +168,25 @@ TEST(LoadMedia, ASecondLoadStartsFromEmptyLists) {
     EXPECT_EQ(MediaKind::NoMedium, session.State().kind);
     LoadMedia(session, "");
     EXPECT_EQ(MediaKind::NoMedium, session.State().kind);
+}
+
+// Loading reads SURV_TSK.XML streamed; a file found not well-formed after its records adds no
+// deliverable, as when nothing could be read at all.
+TEST(StreamXmlFile, SurvTskFileBrokenAfterItsRecordsAddsNothing) {
+    test::TskMedium m;
+    m.Touch("SURVEY/TISEKI/WORK/F1PROC_1/TF1H1001.PDF");
+    const std::string records =
+        test::RecordXml({.sub = "F1PROC_1", .files = {{"TF1H1001.PDF", "一"}}});
+    m.WriteTsk(test::TskDocument(records));
+    EXPECT_TRUE(ReadSurvTskFile(m.tskPath(), m.session));
+    EXPECT_EQ(1, m.session.GetDeliverableCount());
+
+    std::string broken = test::TskDocument(records);
+    broken.resize(broken.rfind('<'));  // the end tag of the document element is cut off
+    m.session.ClearDeliverables();
+    m.WriteTsk(broken);
+    EXPECT_FALSE(ReadSurvTskFile(m.tskPath(), m.session));
+    EXPECT_EQ(0, m.session.GetDeliverableCount());
 }
 
 }  // namespace

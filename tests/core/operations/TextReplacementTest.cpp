@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Cp932.h"
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
@@ -18,27 +19,10 @@
 namespace orvo {
 namespace {
 
+using test::Entries;
 using test::FaultyFileSystem;
 using test::FsOp;
 using test::ScriptedPrompt;
-
-std::string Utf16Bytes(const std::u16string& units, bool bigEndian) {
-    std::string out;
-    for (char16_t u : units) {
-        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-        out += bigEndian ? high : low;
-        out += bigEndian ? low : high;
-    }
-    return out;
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<FolderEntry> entries;
-    EXPECT_EQ(0, RealFileSystem().ListFolder(folder, entries));
-    std::vector<std::string> names;
-    for (const auto& e : entries) names.push_back(e.name);
-    return names;
-}
 
 class ReplaceTextTest : public testing::Test {
 protected:
@@ -68,7 +52,7 @@ void PrintTo(const ReplaceCase& c, std::ostream* os) {
 }
 
 const std::string kSjisDecl = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>";
-const std::u16string kU16Decl = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+const std::string kU16Decl = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
 
 const ReplaceCase kCases[] = {
     {"FirstMatchingLineOnlyEveryOccurrence", "a X b X\nX\n", "X", "YY", "a YY b YY\r\nX\r\n"},
@@ -91,10 +75,10 @@ const ReplaceCase kCases[] = {
     {"Utf8WithoutDeclaration", "ソ\\\nタ\n", "\\", "/", "ソ/\r\nタ\r\n"},
     // 上 is U+4E0A: a byte-wise scan would take its 0A byte for a line end.
     {"Utf16LittleEndianWithMark",
-     "\xFF\xFE" + Utf16Bytes(kU16Decl + u"\n<a>上TIND_D01.DTD</a>", false), "TIND_D01.DTD",
-     "TIND_D04.DTD", "\xFF\xFE" + Utf16Bytes(kU16Decl + u"\r\n<a>上TIND_D04.DTD</a>\r\n", false)},
-    {"Utf16BigEndianWithoutMark", Utf16Bytes(kU16Decl + u"\r\n<a>上X</a>\n<b>X</b>", true), "X",
-     "ソ", Utf16Bytes(kU16Decl + u"\r\n<a>上ソ</a>\r\n<b>X</b>\r\n", true)},
+     "\xFF\xFE" + test::ToUtf16(kU16Decl + "\n<a>上TIND_D01.DTD</a>", false), "TIND_D01.DTD",
+     "TIND_D04.DTD", "\xFF\xFE" + test::ToUtf16(kU16Decl + "\r\n<a>上TIND_D04.DTD</a>\r\n", false)},
+    {"Utf16BigEndianWithoutMark", test::ToUtf16(kU16Decl + "\r\n<a>上X</a>\n<b>X</b>", true), "X",
+     "ソ", test::ToUtf16(kU16Decl + "\r\n<a>上ソ</a>\r\n<b>X</b>\r\n", true)},
     {"Utf16OddLengthRefused", "\xFF\xFE<\0a\0>", "a", "b", std::nullopt},
     {"Utf32Refused", std::string("\xFF\xFE\0\0<\0\0\0", 8), "a", "b", std::nullopt},
     // A stateful encoding hides ASCII bytes inside its characters.

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ErrnoText.h"
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
@@ -23,6 +22,7 @@ namespace {
 using test::FaultyFileSystem;
 using test::FsOp;
 using test::ScriptedPrompt;
+using test::SysText;
 using Files = std::map<std::string, std::string>;  // path relative to the test folder -> bytes
 
 const std::string kAborted =
@@ -35,17 +35,6 @@ const std::string R11 = "media/SURVEY/TISEKI/WORK/F1PROC_11/";
 const std::string kFolder1 = "SURVEY/TISEKI/WORK/F1PROC_1";
 const std::string kFolder2 = "SURVEY/TISEKI/WORK/F1PROC_2";
 const std::string kFolder11 = "SURVEY/TISEKI/WORK/F1PROC_11";
-
-// Every regular file below `root`, by path relative to `root`.
-Files Snapshot(const std::string& root) {
-    Files files;
-    namespace fs = std::filesystem;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (e.is_regular_file())
-            files[fs::relative(e.path(), root).string()] = test::ReadFile(e.path().string());
-    }
-    return files;
-}
 
 struct Row {
     std::string source;  // relative to the test folder
@@ -105,11 +94,11 @@ public:
 
     // Files outside the work folder, and those in it.
     Files Outside() const {
-        Files files = Snapshot(dir.path());
+        Files files = test::TreeContents(dir.path());
         std::erase_if(files, [](const auto& f) { return f.first.starts_with(kWork); });
         return files;
     }
-    Files Work() const { return Snapshot(dir / kWork); }
+    Files Work() const { return test::TreeContents(dir / kWork); }
     long Changes() const {
         return fs.CallsOf(FsOp::OpenFile) + fs.CallsOf(FsOp::Rename) +
                fs.CallsOf(FsOp::RenameNoReplace) + fs.CallsOf(FsOp::Unlink);
@@ -302,10 +291,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {"photos/n.pdf", "n"}},
                       {}}),
     CaseName);
-
-std::string SysText(int err) {
-    return std::string(std::strerror(err)) + "\n";
-}
 
 // Rows 0 (unmarked) and 1 of the worked case: TF1H1001.PDF is deleted, then TF1H1002.PDF moves
 // up; and an added file copied in.

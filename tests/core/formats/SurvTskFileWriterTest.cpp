@@ -3,7 +3,9 @@
 
 #include <map>
 
-#include "SurvTskTestFile.h"
+#include "Cp932.h"
+#include "ManagementXml.h"
+#include "TskMedium.h"
 #include "core/formats/SurvTskFileWriter.h"
 #include "core/xml/XmlDrivers.h"
 

@@ -9,6 +9,7 @@
 
 #include "DtdImage.h"
 #include "FaultyFileSystem.h"
+#include "PublishedDtdTime.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
 #include "core/io/FileOps.h"
@@ -39,13 +40,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
-}
-
-std::time_t PublishedTime() {
-    std::tm t{};
-    t.tm_year = 116, t.tm_mon = 9, t.tm_mday = 21, t.tm_hour = 19, t.tm_min = 48, t.tm_sec = 50;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
 }
 
 TEST(BuiltInDtdImage, IsTheResourceAsUtf16LeWithMarkAndCrlf) {
@@ -116,7 +110,7 @@ TEST_F(WriteBuiltInDtdTest, ReplacesFileWithImageAndPublishedTime) {
     EXPECT_EQ(std::string(BuiltInDtdImage()), test::ReadFile(path));
     struct stat st;
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
-    EXPECT_EQ(PublishedTime(), st.st_mtime);
+    EXPECT_EQ(test::PublishedDtdTime(), st.st_mtime);
     EXPECT_TRUE(prompt.texts().empty());
 
     // A refused time leaves a good file.

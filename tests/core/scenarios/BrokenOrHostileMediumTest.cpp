@@ -53,6 +53,11 @@ std::string Patch(std::string bytes, const std::string& marker, const std::strin
     return bytes.replace(at, marker.size(), raw);
 }
 
+// SURVEY.XML in CP932 whose area 1 has the record folder `folder`.
+std::string SurveyWithFolder(const std::string& folder, const std::string& areaName = "一区") {
+    return test::ToCp932(test::SurveyXml({.areas = {{1, areaName, folder}}}));
+}
+
 std::string TskWith(const std::string& body) {
     return test::TskDocument(body);
 }
@@ -143,7 +148,7 @@ const BadCase kCases[] = {
      {kTsk, kPhoto1, kPhoto2}},
     // Encoding declarations that lie, or name nothing known.
     {"IndexUtf8DeclaredShiftJis",
-     [](CadastralMedium& m) { m.Put("INDEX_D.XML", test::SjisIndexXml()); }, MediaKind::NoMedium, 0,
+     [](CadastralMedium& m) { m.Put("INDEX_D.XML", test::IndexXml()); }, MediaKind::NoMedium, 0,
      RunResult::Disabled, None()},
     {"SurveyShiftJisDeclaredUtf8",
      [](CadastralMedium& m) {
@@ -180,8 +185,7 @@ const BadCase kCases[] = {
     {"GaijiInAreaName",
      [](CadastralMedium& m) {
          m.Put("SURVEY/SURVEY.XML",
-               Patch(test::ToCp932(test::SjisSurveyXml(kRecordFolder, "GAIJI")), "GAIJI",
-                     "\xF0\x40\xF5\x9F"));
+               Patch(SurveyWithFolder(kRecordFolder, "GAIJI"), "GAIJI", "\xF0\x40\xF5\x9F"));
      },
      MediaKind::Convertible,
      2,
@@ -255,9 +259,7 @@ const BadCase kCases[] = {
      MediaKind::NoMedium, 0, RunResult::Disabled, None()},
     // Paths read from the medium that would lead out of it.
     {"RecordFolderClimbsOut",
-     [](CadastralMedium& m) {
-         m.Put("SURVEY/SURVEY.XML", test::ToCp932(test::SjisSurveyXml("../outside/folder")));
-     },
+     [](CadastralMedium& m) { m.Put("SURVEY/SURVEY.XML", SurveyWithFolder("../outside/folder")); },
      MediaKind::Convertible,
      0,
      RunResult::Converted,
@@ -267,9 +269,7 @@ const BadCase kCases[] = {
      {},
      RecordStays},
     {"RecordFolderAbsolute",
-     [](CadastralMedium& m) {
-         m.Put("SURVEY/SURVEY.XML", test::ToCp932(test::SjisSurveyXml(m.outside + "folder")));
-     },
+     [](CadastralMedium& m) { m.Put("SURVEY/SURVEY.XML", SurveyWithFolder(m.outside + "folder")); },
      MediaKind::Convertible,
      0,
      RunResult::Converted,
@@ -280,7 +280,7 @@ const BadCase kCases[] = {
      RecordStays},
     {"RecordFolderWindowsClimb",
      [](CadastralMedium& m) {
-         m.Put("SURVEY/SURVEY.XML", test::ToCp932(test::SjisSurveyXml("SURVEY\\..\\..\\outside")));
+         m.Put("SURVEY/SURVEY.XML", SurveyWithFolder("SURVEY\\..\\..\\outside"));
      },
      MediaKind::Convertible,
      0,

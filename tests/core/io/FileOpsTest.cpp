@@ -1,37 +1,24 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "ErrnoText.h"
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "core/base/ErrorText.h"
 #include "core/io/FileOps.h"
 
 namespace orvo {
 namespace {
 
+using test::Entries;
 using test::FaultyFileSystem;
 using test::FsOp;
 using test::ScriptedPrompt;
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<FolderEntry> entries;
-    EXPECT_EQ(0, RealFileSystem().ListFolder(folder, entries));
-    std::vector<std::string> names;
-    for (const auto& e : entries) names.push_back(e.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string SysText(int err) {
-    return std::string(std::strerror(err)) + "\n";
-}
+using test::SysText;
 
 class FileOpsTest : public testing::Test {
 protected:
@@ -55,11 +42,6 @@ protected:
     CFileOps ops{fs, prompt};
     int sleeps = 0;
 };
-
-TEST(ErrorText, SystemTextWithLineBreakOrFixedFallback) {
-    EXPECT_EQ(SysText(ENOSPC), SystemErrorText(ENOSPC));
-    EXPECT_EQ("予期しないエラーが発生しました。\nエラーコード = 98765", SystemErrorText(98765));
-}
 
 TEST_F(FileOpsTest, ConfirmFileExistsAsksUntilFoundOrCancelled) {
     const std::string path = dir / "a.pdf";

@@ -1,53 +1,13 @@
-// Failed saves, hostile documents and the editing operations of the DOM layer.
+// Hostile documents, and the editing and saving of the DOM layer.
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <string>
 
-#include "FaultyFileSystem.h"
 #include "TempFolder.h"
-#include "XmlTestHandler.h"
-#include "core/xml/XmlDrivers.h"
+#include "core/xml/XmlDom.h"
 
 namespace orvo {
 namespace {
-
-using test::FaultyFileSystem;
-using test::FsOp;
-using test::RecordingHandler;
-
-const std::string kFile =
-    "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<r>\n  <v>\x87\x40</v>\n</r>\n";
-
-TEST(UpdateXmlFile, FailedSaveLeavesTheOriginalByteForByte) {
-    const struct {
-        const char* name;
-        FsOp op;
-        int error;
-    } cases[] = {
-        {"temporary file cannot be created", FsOp::OpenFile, EACCES},
-        {"disk full during the write", FsOp::Write, ENOSPC},
-        {"rename fails", FsOp::Rename, EIO},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::TempFolder dir;
-        const std::string path = dir / "SURV_TSK.XML";
-        test::WriteFile(path, kFile);
-        FaultyFileSystem fs;
-        // Opening for the save is the second open; the first one reads the file.
-        fs.Fail(c.op, c.error, {}, c.op == FsOp::OpenFile ? 1 : 0, -1);
-        RecordingHandler h(path);
-        h.onBegin = [](XmlNode n) { return !n.NameIs("v") || n.SetText("changed"); };
-        XmlResult result;
-        EXPECT_FALSE(UpdateXmlFile(fs, path, h, &result));
-        EXPECT_EQ(XmlStatus::WriteFailed, result.status);
-        EXPECT_EQ(c.error, result.error);
-        EXPECT_EQ(kFile, test::ReadFile(path));
-        std::vector<FolderEntry> entries;
-        ASSERT_EQ(0, RealFileSystem().ListFolder(dir.path(), entries));
-        EXPECT_EQ(1u, entries.size()) << "temporary file left behind";
-    }
-}
 
 TEST(XmlDocument, EntityDeclarationsAreRefusedAndNothingExternalIsRead) {
     test::TempFolder dir;
@@ -150,59 +110,6 @@ TEST(XmlNode, BuildsRemovesAndSelectsElements) {
         "測量標の設置状況写真 &amp; 1</地籍調査成果名称><副題/></地籍調査成果情報>"
         "<ソフトメーカ用TAG/></SURV_DATA>\n",
         out);
-}
-
-// Text the encoding cannot hold becomes a character reference; a name cannot, so the save
-// fails and the file stays as it was.
-TEST(UpdateXmlFile, NameTheEncodingCannotHoldFailsTheSave) {
-    const struct {
-        const char* encoding;
-        const char* text;     // a character of the encoding, in its bytes
-        const char* foreign;  // a character it cannot hold, in UTF-8
-        const char* reference;
-    } cases[] = {
-        {"ISO-8859-1", "\xE9", "地", "&#22320;"},
-        {"Shift_JIS", "\x87\x40", "\xC3\xA9", "&#233;"},  // ① and é
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.encoding);
-        test::TempFolder dir;
-        const std::string path = dir / "file.xml";
-        const std::string head =
-            std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?>\n<r>" + c.text;
-        const std::string file = head + "</r>\n";
-        test::WriteFile(path, file);
-        RecordingHandler text(path);
-        text.onEnd = [&](XmlNode n) { return n.AppendChild(n.CreateTextNode(c.foreign)).IsText(); };
-        ASSERT_TRUE(UpdateXmlFile(path, text));
-        EXPECT_EQ(head + c.reference + "</r>\n", test::ReadFile(path));
-
-        test::WriteFile(path, file);
-        RecordingHandler name(path);
-        name.onEnd = [&](XmlNode n) {
-            return n.AppendChild(n.CreateElement(std::string("x") + c.foreign)).IsElement();
-        };
-        XmlResult result;
-        EXPECT_FALSE(UpdateXmlFile(path, name, &result));
-        EXPECT_EQ(XmlStatus::SerializeFailed, result.status);
-        EXPECT_EQ(file, test::ReadFile(path));
-    }
-}
-
-// libxml2 writes UTF-7 markup, the declaration included, in base64 shifts that no parser
-// reads back: such a file is read but never saved over.
-TEST(UpdateXmlFile, FileThatWouldNotParseBackIsNotSaved) {
-    test::TempFolder dir;
-    const std::string path = dir / "utf7.xml";
-    const std::string file = "<?xml version=\"1.0\" encoding=\"UTF-7\"?><r><v>a</v></r>";
-    test::WriteFile(path, file);
-    RecordingHandler h(path);
-    h.onBegin = [](XmlNode n) { return !n.NameIs("v") || n.SetText("b"); };
-    XmlResult result;
-    EXPECT_FALSE(UpdateXmlFile(path, h, &result));
-    EXPECT_EQ(XmlStatus::SerializeFailed, result.status);
-    EXPECT_EQ(file, test::ReadFile(path));
-    EXPECT_EQ((std::vector<std::string>{"<r", "<v", ">v", ">r"}), h.calls);  // it was read
 }
 
 TEST(XmlDocument, BlankTextBetweenMarkupIsDroppedOtherTextKept) {

@@ -1,4 +1,4 @@
-// Display width, cutting and the aligned table of the human-readable output.
+// The aligned table of the human-readable output.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,46 +8,6 @@
 
 namespace orvo {
 namespace {
-
-TEST(DisplayWidthTest, CountsColumnsNotBytes) {
-    struct Case {
-        const char* text;
-        int width;
-    } cases[] = {
-        {"", 0},
-        {"TF1H1001.PDF", 12},
-        {"測量標の設置状況写真", 20},
-        {"ｿｸﾘｮｳ", 5},             // halfwidth katakana
-        {"～（）", 6},            // fullwidth forms
-        {"①", 1},                 // ambiguous width: narrow
-        {"㈱", 2},                // enclosed CJK: wide
-        {"か\xE3\x82\x99", 2},    // combining voiced mark adds nothing
-        {"\xF0\xA0\x80\x8B", 2},  // CJK extension B
-        {"a\xFF"
-         "b",
-         3},              // a stray byte counts one
-        {"\xE6\xB8", 2},  // a cut multibyte character: one per byte
-        {"a\tb", 2},      // control characters take no column
-    };
-    for (const Case& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
-}
-
-TEST(DisplayWidthTest, FitsWithoutSplittingCharacters) {
-    EXPECT_EQ(FitToWidth("測量標の設置状況写真", 20, false), "測量標の設置状況写真");
-    EXPECT_EQ(FitToWidth("測量標の設置状況写真", 9, false), "測量標...");
-    EXPECT_EQ(FitToWidth("測量標の設置状況写真", 8, false), "測量...");  // no half of 標
-    EXPECT_EQ(FitToWidth("/media/SURVEY/写真.pdf", 11, true), "...写真.pdf");
-    EXPECT_EQ(FitToWidth("abcdef", 3, false), "abc");
-    EXPECT_EQ(FitToWidth("測量", 1, false), "");
-    for (int width = 0; width < 24; ++width) {
-        std::string fit = FitToWidth("①測量標～TF1H1001.PDF", width, width % 2 == 0);
-        EXPECT_LE(DisplayWidth(fit), width);
-    }
-}
-
-TEST(DisplayWidthTest, ReplacesControlCharacters) {
-    EXPECT_EQ(SanitizeForTerminal("a\x1b[2Jb\nc\x7f\xC2\x9B写"), "a?[2Jb?c??写");
-}
 
 // Display column at which `needle` starts in `line`.
 int ColumnOf(const std::string& line, const std::string& needle) {

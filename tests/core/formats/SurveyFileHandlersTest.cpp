@@ -2,13 +2,10 @@
 // real media session.
 #include <gtest/gtest.h>
 
-#include <climits>
-
 #include "Cp932.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
 #include "core/formats/SurveyFileHandlers.h"
-#include "core/formats/ValueInteger.h"
 #include "core/io/FileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/xml/XmlDrivers.h"
@@ -242,33 +239,6 @@ TEST(SurveyFileHandlers, MissingOrBrokenFileFailsAndStaysAsItWas) {
     }
     EXPECT_FALSE(test::Exists(missing));
     EXPECT_EQ(brokenBytes, test::ReadFile(broken));
-}
-
-TEST(IntegerOfValue, ReadsLeadingDecimalDigitsAndClamps) {
-    const struct {
-        const char* value;
-        int expected;
-    } cases[] = {
-        {"12", 12},
-        {" 12a", 12},
-        {"\t\r\n\v\f 7", 7},
-        {"007", 7},
-        {"+8", 8},
-        {"-7x", -7},
-        {"abc", 0},
-        {"", 0},
-        {"-", 0},
-        {"+-1", 0},
-        {"- 1", 0},
-        {"１２", 0},  // full-width digits are not digits
-        {"2147483647", INT_MAX},
-        {"2147483648", INT_MAX},
-        {"-2147483648", INT_MIN},
-        {"-2147483649", INT_MIN},
-        {"99999999999999999999999999", INT_MAX},
-        {"-99999999999999999999999999", INT_MIN},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.expected, IntegerOfValue(c.value)) << c.value;
 }
 
 }  // namespace

@@ -13,8 +13,9 @@
 
 #include "Cp932.h"
 #include "FaultyFileSystem.h"
+#include "ManagementXml.h"
+#include "PublishedDtdTime.h"
 #include "ScriptedPrompt.h"
-#include "SurvTskTestFile.h"
 #include "TempFolder.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/BuiltInDtdImage.h"
@@ -34,36 +35,17 @@ constexpr char kNewIndex[] = "土木201603-01";
 constexpr char kOldSurvey[] = "地籍201604-01";
 constexpr char kNewSurvey[] = "地籍201704-01";
 constexpr char kFolder1[] = "SURVEY/TISEKI/WORK/F1PROC_1";
-// Characters only CP932 has, and ソ/表 whose second byte is 5C.
-constexpr char kWindowsText[] = "髙橋①～㈱ ソ表";
 
+// The management files as a tool writes them (the conversion saves them with CRLF).
 std::string IndexXml(const std::string& dtd, const std::string& xsl, const std::string& edition,
                      const std::string& eol = "\n") {
-    return "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>" + eol +
-           "<?xml-stylesheet type=\"text/xsl\" href=\"" + xsl + "\"?>" + eol +
-           "<!DOCTYPE gyomudata SYSTEM \"" + dtd + "\">" + eol +
-           "<gyomudata DTD_version=\"04\"><基礎情報><適用要領基準>" + edition +
-           "</適用要領基準></基礎情報><業務件名等><業務名称>" + kWindowsText +
-           "</業務名称></業務件名等></gyomudata>" + eol;
+    return test::IndexXml(
+        {.edition = edition, .dtd = dtd, .styleSheet = xsl, .layout = {.eol = eol}});
 }
 
 std::string SurveyXml(const std::string& xsl, const std::string& edition,
                       const std::string& eol = "\n") {
-    return "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>" + eol +
-           "<?xml-stylesheet type=\"text/xsl\" href=\"" + xsl + "\"?>" + eol +
-           "<!DOCTYPE SURVEY SYSTEM \"TSUR_D01.DTD\">" + eol +
-           "<SURVEY DTD_version=\"01\"><基礎情報><適用要領基準>" + edition +
-           "</適用要領基準></基礎情報><場所情報><測量区域番号>1</測量区域番号><測量区域名>一区"
-           "</測量区域名></場所情報><測量情報><測量区域No>1</測量区域No><地籍調査細区分>"
-           "細部図根測量</地籍調査細区分><地籍調査記録フォルダパス名>" +
-           kFolder1 + "</地籍調査記録フォルダパス名></測量情報></SURVEY>" + eol;
-}
-
-std::time_t PublishedTime() {
-    std::tm t{};
-    t.tm_year = 116, t.tm_mon = 9, t.tm_mday = 21, t.tm_hour = 19, t.tm_min = 48, t.tm_sec = 50;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
+    return test::SurveyXml({.edition = edition, .styleSheet = xsl, .layout = {.eol = eol}});
 }
 
 std::time_t ModifiedTime(const std::string& path) {
@@ -118,15 +100,7 @@ protected:
     std::string Get(const std::string& relative) { return test::ReadFile(root + relative); }
 
     // Every regular file of the medium.
-    Files Snapshot() {
-        Files files;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-            if (e.is_regular_file())
-                files[std::filesystem::relative(e.path(), root).string()] =
-                    test::ReadFile(e.path().string());
-        }
-        return files;
-    }
+    Files Snapshot() const { return test::TreeContents(root); }
 
     void ExpectConvertedIndexAndSurvey() {
         EXPECT_EQ(test::ToCp932(IndexXml("TIND_D04.DTD", "TIND_D04.XSL", kNewIndex, "\r\n")),
@@ -134,7 +108,7 @@ protected:
         EXPECT_EQ(test::ToCp932(SurveyXml("TSUR_D01.XSL", kNewSurvey, "\r\n")),
                   Get("SURVEY/SURVEY.XML"));
         EXPECT_EQ(std::string(BuiltInDtdImage()), Get("TIND_D04.DTD"));
-        EXPECT_EQ(PublishedTime(), ModifiedTime(root + "TIND_D04.DTD"));
+        EXPECT_EQ(test::PublishedDtdTime(), ModifiedTime(root + "TIND_D04.DTD"));
     }
 
     test::TempFolder dir;

@@ -63,6 +63,26 @@ TEST(FixtureMediaTest, WritesCp932XmlThatTheCoreReadsBack) {
         EXPECT_TRUE(Exists(temp / "m/" + file)) << file;
 }
 
+TEST(FixtureMediaTest, NamedPhotosAndAreasWithoutDetailSurvey) {
+    TempFolder temp;
+    MediumSpec layout;
+    layout.areas = {{.areaNo = 1, .photoNames = {"TF1H1001.PDF", "TF1H1004.PDF"}},
+                    {.areaNo = 2, .photos = 3, .detailSurvey = false}};
+    ASSERT_TRUE(WriteMedium(layout, temp / "m", nullptr));
+
+    auto tsk = ReadValues(temp / "m/SURVEY/TISEKI/SURV_TSK.XML");
+    EXPECT_EQ(tsk["地籍調査成果ファイル名"],
+              (std::vector<std::string>{"TF2H2001.PDF", "TF1H1001.PDF", "TF1H1004.PDF",
+                                        "TF2H1001.PDF", "TF2H1002.PDF", "TF2H1003.PDF"}));
+    EXPECT_EQ(tsk["地籍調査成果ファイル名副題"][2], "①測量標1-2～");
+    EXPECT_EQ(ReadFile(temp / "m/SURVEY/TISEKI/WORK/F1PROC_1/TF1H1004.PDF"),
+              PhotoContent(layout.areas[0], 2));
+    EXPECT_FALSE(Exists(temp / "m/SURVEY/TISEKI/WORK/F1PROC_1/TF1H1002.PDF"));
+
+    auto survey = ReadValues(temp / "m/SURVEY/SURVEY.XML");
+    EXPECT_EQ(survey["地籍調査細区分"], (std::vector<std::string>{"細部図根測量", "一筆地調査"}));
+}
+
 TEST(FixtureMediaTest, LeavesOutTisekiOrSurvTskOnRequest) {
     TempFolder temp;
     MediumSpec layout;
