@@ -1,5 +1,6 @@
-// The real file system, counting every call through the seam and the entries it listed, so
-// benchmarks can show that the file work grows with the rows, not faster.
+// A file system (the real one unless another is given), counting every call through the seam
+// and the entries it listed, so benchmarks can show that the file work grows with the rows,
+// not faster.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@ public:
     std::int64_t calls = 0;          // every call
     std::int64_t changes = 0;        // Rename, RenameNoReplace, Unlink
     std::int64_t listedEntries = 0;  // entries returned by ListFolder
+
+    explicit CountingFileSystem(IFileSystem& inner = RealFileSystem()) : real_(inner) {}
 
     void Reset() { calls = changes = listedEntries = 0; }
 
@@ -39,6 +42,10 @@ public:
     int Sync(int fd) override {
         ++calls;
         return real_.Sync(fd);
+    }
+    int SyncFileSystemOf(int fd) override {
+        ++calls;
+        return real_.SyncFileSystemOf(fd);
     }
     int Close(int fd) override {
         ++calls;
@@ -80,9 +87,10 @@ public:
     }
     void BeginRun() override { real_.BeginRun(); }
     void EndRun() override { real_.EndRun(); }
+    int SetMediumRoot(const std::string& folder) override { return real_.SetMediumRoot(folder); }
 
 private:
-    IFileSystem& real_ = RealFileSystem();
+    IFileSystem& real_;
 };
 
 }  // namespace orvo::bench

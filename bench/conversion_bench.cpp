@@ -1,7 +1,7 @@
 // The file work of a conversion that unregisters the first photograph of every area, so
 // every later photograph moves down one serial: ConvertMedia on a fresh copy of the medium,
-// through a file system that counts its calls. The counters per row stay flat from 2,000 to
-// 20,000 rows when the work is linear.
+// through a file system that counts its calls (on the medium file system, as the programs run). The
+// counters per row stay flat from 2,000 to 20,000 rows when the work is linear.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,6 +10,7 @@
 #include "BenchPrompt.h"
 #include "CountingFileSystem.h"
 #include "TempFolder.h"
+#include "core/io/MediumFileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/MediaLoading.h"
@@ -23,7 +24,8 @@ void BM_ConvertUnmarkFirstRows(benchmark::State& state) {
     const std::string copy = root / "medium/";
     const std::string work = root / "work/";
     orvo::test::MakeFolders(work);
-    orvo::bench::CountingFileSystem fs;
+    orvo::CMediumFileSystem medium;
+    orvo::bench::CountingFileSystem fs(medium);
     double calls = 0, changes = 0, listed = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,10 +1,11 @@
 // Loading a medium as the front ends do (LoadMedia: the three XML files, a stat of every
-// listed photograph, names rebuilt) at 2,000 and 20,000 photographs.
+// listed photograph, names rebuilt) at 2,000 and 20,000 photographs, on the medium file
+// system as the programs load.
 #include <benchmark/benchmark.h>
 
 #include "BenchMedia.h"
 #include "BenchPrompt.h"
-#include "core/io/FileSystem.h"
+#include "core/io/MediumFileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/MediaLoading.h"
 
@@ -15,7 +16,8 @@ void BM_LoadMedia(benchmark::State& state) {
     const std::string& medium = orvo::bench::SharedMedium(areas);
     orvo::bench::BenchPrompt prompt;
     for (auto _ : state) {
-        orvo::CMediaSession session(orvo::RealFileSystem(), prompt);
+        orvo::CMediumFileSystem fs;
+        orvo::CMediaSession session(fs, prompt);
         orvo::LoadMedia(session, medium);
         if (session.GetDeliverableCount() != state.range(0)) {
             state.SkipWithError("the medium did not load whole");

@@ -13,9 +13,10 @@ PHOTOS=${PHOTOS:-200}
 RUNS=${RUNS:-5}
 CONVERT=${ORVO_CONVERT:-$BUILD/src/cli/orvo-convert}
 MAKE_MEDIUM=$BUILD/bench/make_medium
+RENAME_FLOOR=$BUILD/bench/rename_floor
 PYTHON=/usr/bin/python3
 
-for tool in hyperfine xmllint /usr/bin/time "$PYTHON" "$CONVERT" "$MAKE_MEDIUM"; do
+for tool in hyperfine xmllint /usr/bin/time "$PYTHON" "$CONVERT" "$MAKE_MEDIUM" "$RENAME_FLOOR"; do
     command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (make deps, make build)"; exit 1; }
 done
 
@@ -66,6 +67,12 @@ hyperfine --runs "$RUNS" --export-json "$WORK/p3.json" \
     -n "floor" "$PYTHON $ROOT/bench/rename_floor.py $COPY" \
     --output=null
 SUMMARY+=("P3 convert: $(ratio "$WORK/p3.json" 1.5)")
+hyperfine --runs "$RUNS" --export-json "$WORK/p3n.json" \
+    --prepare "rm -rf $COPY && cp -a $MEDIUM $COPY && sync" \
+    -n "orvo-convert convert --unmark" "$CONVERT convert $COPY --unmark $ROWS --yes" \
+    -n "native floor" "$RENAME_FLOOR $COPY" \
+    --output=null
+SUMMARY+=("P3 convert vs native floor: $(ratio "$WORK/p3n.json" 1.3)")
 
 # The conversion's system calls at a tenth and at the full size: linear in the rows.
 if command -v strace >/dev/null; then

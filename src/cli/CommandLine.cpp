@@ -20,13 +20,24 @@ constexpr const char* kConvertFooter =
     "  --subtitle ROW=TEXT  行の成果ファイル名副題を TEXT にします\n"
     "                       例: --subtitle 4=①測量標設置状況\n"
     "\n"
-    "終了コード: 0 変換しました / 1 変換に失敗したか取り消されました /\n"
+    "変換の前に、中断された変換が残っていれば後処理 (recover と同じ) を行います。\n"
+    "同じ納品媒体フォルダを同時に変換することはできません。\n"
+    "\n"
+    "--dry-run では、変換で行うファイルの変更 (write 書き込み、rename 名称変更、copy コピー、\n"
+    "delete 削除、create フォルダ作成) を行う順に一行ずつ表示し、納品媒体フォルダは変更\n"
+    "しません。確認には OK/はい で答えたものとします。終了コード 0 はこのとおり変換できる\n"
+    "こと、1 は途中で失敗すること (失敗する処理のメッセージを表示します) を表します。\n"
+    "中断された変換が残っている納品媒体フォルダでは後処理を行わず、1 で終了します。\n"
+    "\n"
+    "終了コード: 0 変換しました / 1 変換に失敗したか取り消されました (納品媒体フォルダは\n"
+    "            変換前の状態に戻ります)、または他の変換処理が使用中です /\n"
     "            2 引数が正しくありません (存在しない行・測量区域、編集の書式) /\n"
     "            3 変換できない納品媒体です (納品媒体がない、非対応)\n"
     "\n"
     "例:\n"
     "  orvo-convert convert /media/disk1 --unmark 2 --add 1:追加写真.jpg --subtitle 4=南側 --yes\n"
-    "  orvo-convert convert /media/disk1 /media/disk2 --yes --json";
+    "  orvo-convert convert /media/disk1 /media/disk2 --yes --json\n"
+    "  orvo-convert convert /media/disk1 --unmark 2 --dry-run";
 
 constexpr const char* kInspectFooter =
     "終了コード: 0 納品媒体の状態を表示しました / 2 引数が正しくありません /\n"
@@ -34,7 +45,20 @@ constexpr const char* kInspectFooter =
     "\n"
     "例:\n"
     "  orvo-convert inspect /media/disk1\n"
-    "  orvo-convert inspect /media/disk1 --json";
+    "  orvo-convert inspect /media/disk1 --json\n"
+    "\n"
+    "中断された変換が残っている納品媒体フォルダでは、その旨を表示します (JSON では\n"
+    "\"interruptedConversion\": true)。inspect は納品媒体フォルダを変更しません。";
+
+constexpr const char* kRecoverFooter =
+    "変換の記録 (納品媒体フォルダの .orvo-journal) が残っていれば、変換の確定前に中断された\n"
+    "ものは変換前の状態に戻し、確定後に中断されたものは完了させます。\n"
+    "\n"
+    "終了コード: 0 納品媒体フォルダは整合した状態です (後処理がなかったときも) /\n"
+    "            1 後処理に失敗したか、他の変換処理が使用中です / 2 引数が正しくありません\n"
+    "\n"
+    "例:\n"
+    "  orvo-convert recover /media/disk1";
 
 void Japanese(CLI::App& app) {
     auto formatter = app.get_formatter();
@@ -69,7 +93,8 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
                      std::ostream& err) {
     CLI::App app(
         "地籍調査の納品媒体フォルダを調べ、成果を編集し、2017年版の要領へ変換します。\n"
-        "変換は納品媒体フォルダの中で直接行います (元に戻すことはできません)。",
+        "変換は納品媒体フォルダの中で直接行います。途中で失敗したとき、取り消したときは\n"
+        "変換前の状態に戻します。",
         "orvo-convert");
     Japanese(app);
     app.set_help_flag("-h,--help", "このヘルプを表示します");
@@ -105,9 +130,21 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
             "行の成果ファイル名副題を変更します");
     convert->add_flag("-y,--yes", line.convert.yes,
                       "確認 (変換の実行・成果ファイルの削除) にすべて OK/はい で答えます");
+    convert->add_flag("--dry-run", line.convert.dryRun,
+                      "変換で行う変更を表示するだけで、納品媒体フォルダは変更しません");
     convert->add_flag("--json", line.convert.json,
-                      "結果 (変換の成否と表示したメッセージ) を JSON (UTF-8) で出力します");
+                      "結果 (変換の成否と表示したメッセージ、--dry-run では変更の計画) を\n"
+                      "JSON (UTF-8) で出力します");
     convert->footer(kConvertFooter);
+
+    CLI::App* recover =
+        app.add_subcommand("recover", "中断された変換 (強制終了、電源断など) の後処理を行います");
+    recover->group("コマンド");
+    recover->set_help_flag("-h,--help", "このヘルプを表示します");
+    recover->add_option("FOLDER", line.recover.folders, "納品媒体フォルダ (複数指定できます)")
+        ->required()
+        ->type_name("");
+    recover->footer(kRecoverFooter);
 
     try {
         app.parse(argc, argv);
@@ -120,6 +157,8 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
     }
     if (inspect->parsed()) {
         line.command = CommandLine::Command::Inspect;
+    } else if (recover->parsed()) {
+        line.command = CommandLine::Command::Recover;
     } else {
         line.command = CommandLine::Command::Convert;
         if (line.convert.folders.size() > 1 && !line.convert.edits.empty()) {

@@ -1,7 +1,8 @@
 // The command line of orvo-convert (CLI11):
 //
 //   orvo-convert inspect FOLDER [--json]
-//   orvo-convert convert FOLDER... [EDIT ...] [--yes] [--json]
+//   orvo-convert convert FOLDER... [EDIT ...] [--yes] [--dry-run] [--json]
+//   orvo-convert recover FOLDER...
 //
 // Edits are collected in the order they stand on the command line. Help texts are Japanese.
 #pragma once
@@ -13,9 +14,10 @@
 namespace orvo {
 
 struct CommandLine {
-    enum class Command { Inspect, Convert } command = Command::Inspect;
+    enum class Command { Inspect, Convert, Recover } command = Command::Inspect;
     InspectRequest inspect;
     ConvertRequest convert;
+    RecoverRequest recover;
 };
 
 // Parses the arguments into `line`. Returns -1 when a command is to run; otherwise the exit

@@ -1,15 +1,20 @@
 #include "Commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 
 #include "ConvertCommand.h"
+#include "PlanReport.h"
 #include "SessionReport.h"
 #include "TerminalPrompt.h"
 #include "core/base/PathOps.h"
 #include "core/io/FileSystem.h"
+#include "core/io/MediumFileSystem.h"
+#include "core/io/MediumLock.h"
 #include "core/io/WorkFolder.h"
 #include "core/model/MediaSession.h"
+#include "core/operations/ConversionRecovery.h"
 #include "core/operations/MediaLoading.h"
 
 namespace orvo {
@@ -53,13 +58,20 @@ std::string NotConvertibleText(const MediaState& state) {
 
 int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& err) {
     CTerminalPrompt prompt(out, err, nullptr, false, request.json);
-    CMediaSession session(RealFileSystem(), prompt);
+    CMediumFileSystem fs;  // confined to the medium once it is loaded
+    CMediaSession session(fs, prompt);
     LoadMedia(session, MediaFolderOf(request.folder));
     MediaState state = session.State();
-    if (request.json)
-        out << DumpJson(SessionToJson(session));
-    else
+    const bool interrupted = HasInterruptedConversion(session.fs(), session.folderPath());
+    if (request.json) {
+        nlohmann::ordered_json json = SessionToJson(session);
+        if (interrupted) json["interruptedConversion"] = true;
+        out << DumpJson(json);
+    } else {
         out << SessionToText(session, TerminalColumns());
+        if (interrupted)
+            out << "\n中断された変換: あり (orvo-convert recover で後処理を行います)\n";
+    }
     out.flush();
     if (state.kind == MediaKind::NoMedium) {
         err << kProgram << request.folder << ": " << NotConvertibleText(state) << '\n';
@@ -70,29 +82,67 @@ int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& e
 
 int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream& out,
                std::ostream& err) {
-    CTerminalPrompt prompt(out, err, terminal, request.yes, request.json);
+    // A dry run asks nothing: OK and Yes as --yes gives them, Cancel to Retry/Cancel.
+    CTerminalPrompt prompt(out, err, request.dryRun ? nullptr : terminal,
+                           request.yes || request.dryRun, request.json);
     CRunWorkFolder workFolder;
     nlohmann::ordered_json reports = nlohmann::ordered_json::array();
     int worst = kExitOk;
     for (const std::string& folder : request.folders) {
         prompt.ClearShown();
-        CMediaSession session(RealFileSystem(), prompt);
-        LoadMedia(session, MediaFolderOf(folder));
+        CMediumFileSystem fs;  // confined to this medium once it is loaded
+        CMediaSession session(fs, prompt);
+        const std::string mediaFolder = MediaFolderOf(folder);
+        // Held from the recovery and the load to the end of the conversion.
+        CMediumLock lock;
+        // A dry run changes nothing: it takes no lock and leaves an interrupted conversion be.
+        const bool busy =
+            !request.dryRun && !mediaFolder.empty() && lock.Lock(mediaFolder) == EWOULDBLOCK;
+        fs.SetMediumRoot(mediaFolder);  // the recovery works inside the medium as well
+        const RecoveryOutcome recovery =
+            busy || request.dryRun
+                ? RecoveryOutcome::NothingToDo
+                : RecoverInterruptedConversion(session.fs(), prompt, mediaFolder);
+        const bool interrupted = request.dryRun && !mediaFolder.empty() &&
+                                 HasInterruptedConversion(session.fs(), mediaFolder);
+        if (!busy) LoadMedia(session, mediaFolder);
         if (!request.json)
-            out << "納品媒体フォルダ: " << session.folderPath() << '\n' << std::flush;
+            out << "納品媒体フォルダ: " << (busy ? mediaFolder : session.folderPath()) << '\n'
+                << std::flush;
 
-        nlohmann::ordered_json report = {{"folder", session.folderPath()}};
+        nlohmann::ordered_json report = {{"folder", busy ? mediaFolder : session.folderPath()}};
         std::vector<std::string> warnings;
         std::string error;
         int status = kExitOk;
         MediaState state = session.State();
-        if (!state.convertEnabled) {
+        if (busy) {
+            status = kExitFailed;
+            error = kMediumBusy;
+            report["outcome"] = "busy";
+        } else if (recovery == RecoveryOutcome::Failed) {
+            status = kExitFailed;
+            report["outcome"] = "failed";
+        } else if (interrupted) {
+            status = kExitFailed;
+            error =
+                "中断された変換が残っています。先に orvo-convert recover で後処理を行って下さい。";
+            report["outcome"] = "failed";
+        } else if (!state.convertEnabled) {
             status = kExitNotConvertible;
             error = NotConvertibleText(state);
             report["outcome"] = "not-convertible";
         } else if (!ApplyEdits(session, request.edits, warnings, error)) {
             status = kExitBadArguments;
             report["outcome"] = "bad-arguments";
+        } else if (request.dryRun) {
+            for (const std::string& w : warnings) err << kProgram << w << '\n';
+            err.flush();
+            std::vector<PlannedOp> plan;
+            const ConvertOutcome outcome = RunDryRunCommand(session, plan);
+            status = outcome == ConvertOutcome::Planned ? kExitOk : kExitFailed;
+            report["outcome"] = ToString(outcome);
+            report["plan"] = PlanToJson(plan);
+            if (!request.json) out << DryRunToText(plan, status == kExitOk) << std::flush;
         } else {
             for (const std::string& w : warnings) err << kProgram << w << '\n';
             err.flush();
@@ -112,6 +162,36 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
         worst = std::max(worst, status);
     }
     if (request.json) out << DumpJson(reports.size() == 1 ? reports[0] : reports) << std::flush;
+    return worst;
+}
+
+int RunRecover(const RecoverRequest& request, std::ostream& out, std::ostream& err) {
+    CTerminalPrompt prompt(out, err, nullptr, false, false);
+    int worst = kExitOk;
+    for (const std::string& folder : request.folders) {
+        const std::string mediaFolder = MediaFolderOf(folder);
+        out << "納品媒体フォルダ: " << mediaFolder << '\n' << std::flush;
+        CMediumLock lock;
+        if (lock.Lock(mediaFolder) == EWOULDBLOCK) {
+            err << kProgram << folder << ": " << kMediumBusy << '\n' << std::flush;
+            worst = std::max(worst, static_cast<int>(kExitFailed));
+            continue;
+        }
+        CMediumFileSystem fs;
+        fs.SetMediumRoot(mediaFolder);
+        CMediaSession session(fs, prompt);
+        switch (RecoverInterruptedConversion(session.fs(), prompt, mediaFolder)) {
+            case RecoveryOutcome::NothingToDo:
+                out << "中断された変換はありません。\n" << std::flush;
+                break;
+            case RecoveryOutcome::RolledBack:
+            case RecoveryOutcome::Finished:
+                break;
+            case RecoveryOutcome::Failed:
+                worst = std::max(worst, static_cast<int>(kExitFailed));
+                break;
+        }
+    }
     return worst;
 }
 

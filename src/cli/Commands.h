@@ -1,4 +1,4 @@
-// The two commands of orvo-convert, run on parsed arguments. Each returns the exit status.
+// The commands of orvo-convert, run on parsed arguments. Each returns the exit status.
 #pragma once
 
 #include <iosfwd>
@@ -13,7 +13,7 @@ class ITerminal;
 
 enum ExitStatus : int {
     kExitOk = 0,              // inspect: a medium was printed; convert: converted
-    kExitFailed = 1,          // convert: failed, refused or cancelled
+    kExitFailed = 1,          // convert: failed, refused, cancelled or busy; recover: failed
     kExitBadArguments = 2,    // malformed arguments, unknown row or area
     kExitNotConvertible = 3,  // no medium (inspect, convert) or unsupported (convert)
 };
@@ -28,6 +28,13 @@ struct ConvertRequest {
     std::vector<Edit> edits;  // only with one folder
     bool yes = false;
     bool json = false;
+    // Work out and print what the conversion would change, changing nothing: no lock, no
+    // recovery, no questions (answered as OK and Yes would be).
+    bool dryRun = false;
+};
+
+struct RecoverRequest {
+    std::vector<std::string> folders;
 };
 
 // Loads the medium as the window does and prints its state (JSON with `json`).
@@ -38,5 +45,9 @@ int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& e
 // Work files go to one private work folder for the run, removed before returning.
 int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream& out,
                std::ostream& err);
+
+// For each folder: finishes or rolls back a conversion that was interrupted. 0 when every
+// medium is consistent afterwards (also with nothing to do), 1 otherwise.
+int RunRecover(const RecoverRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace orvo

@@ -3,6 +3,7 @@
 #include "core/io/Prompt.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
+#include "core/operations/ConversionPlan.h"
 #include "core/operations/PreConversionChecks.h"
 
 namespace orvo {
@@ -18,6 +19,17 @@ ConvertOutcome RunConvertCommand(CMediaSession& session) {
     return ConvertOutcome::Converted;
 }
 
+ConvertOutcome RunDryRunCommand(CMediaSession& session, std::vector<PlannedOp>& plan) {
+    CConversionDryRun dryRun(session);
+    ConvertOutcome outcome = ConvertOutcome::Planned;
+    if (!CheckBeforeConversion(session))
+        outcome = ConvertOutcome::Refused;
+    else if (!RunConversionSteps(session))
+        outcome = ConvertOutcome::Failed;
+    plan = dryRun.Plan();
+    return outcome;
+}
+
 const char* ToString(ConvertOutcome outcome) {
     switch (outcome) {
         case ConvertOutcome::Converted:
@@ -28,6 +40,8 @@ const char* ToString(ConvertOutcome outcome) {
             return "refused";
         case ConvertOutcome::Failed:
             return "failed";
+        case ConvertOutcome::Planned:
+            return "planned";
     }
     return "?";
 }

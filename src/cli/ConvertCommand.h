@@ -3,6 +3,10 @@
 // through the session's prompt.
 #pragma once
 
+#include <vector>
+
+#include "core/io/RecordingFileSystem.h"
+
 namespace orvo {
 
 class CMediaSession;
@@ -11,10 +15,17 @@ enum class ConvertOutcome {
     Converted,  // "変換は正常に終了しました。" was shown
     Cancelled,  // the confirmation was not answered OK; nothing was touched
     Refused,    // the checks before conversion said no (they showed why)
-    Failed      // the conversion failed (it showed why); the medium may be partly converted
+    Failed,     // the conversion failed (it showed why); the medium may be partly converted
+    Planned     // a dry run worked out a plan that can run; nothing was touched
 };
 
 ConvertOutcome RunConvertCommand(CMediaSession& session);
+
+// The convert command worked out without changing anything (CConversionDryRun): the checks
+// before conversion and the conversion's steps, without the confirmation. The session's
+// prompt must answer the deletion question Yes and Retry/Cancel Cancel. `plan` receives the
+// changes, also those before a failing step. Planned, Refused or Failed.
+ConvertOutcome RunDryRunCommand(CMediaSession& session, std::vector<PlannedOp>& plan);
 
 const char* ToString(ConvertOutcome outcome);
 

@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
     if (line.command == orvo::CommandLine::Command::Inspect)
         return orvo::RunInspect(line.inspect, std::cout, std::cerr);
+    if (line.command == orvo::CommandLine::Command::Recover)
+        return orvo::RunRecover(line.recover, std::cout, std::cerr);
     std::unique_ptr<orvo::ITerminal> terminal = orvo::OpenTerminal();
     return orvo::RunConvert(line.convert, terminal.get(), std::cout, std::cerr);
 }

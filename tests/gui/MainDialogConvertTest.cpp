@@ -72,8 +72,9 @@ private slots:
         QTest::newRow("DTD rename fails, Cancel")
             << 2
             << QStringList{kConfirm, "",
-                           "ファイル名の変更に失敗しました。[TIND_D01.DTD]>[TIND_D04.DTD]"}
-            << QList<MsgAnswer>{ok, cancel, ok};
+                           "ファイル名の変更に失敗しました。[TIND_D01.DTD]>[TIND_D04.DTD]",
+                           "変換を中止しました。納品媒体フォルダは変換前の状態に戻しました。"}
+            << QList<MsgAnswer>{ok, cancel, ok, ok};
     }
     void failedConversionKeepsTheDialogOpen() {
         QFETCH(int, failure);
@@ -106,7 +107,33 @@ private slots:
             if (!texts[i].isEmpty()) QCOMPARE(asked[i], texts[i]);
         QVERIFY(dlg.isVisible());
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        if (failure < 2) QCOMPARE(ReadFile(h.Medium() + "SURVEY/SURVEY.XML"), survey);
+        // Stopped before the first change, or every change undone.
+        QCOMPARE(ReadFile(h.Medium() + "SURVEY/SURVEY.XML"), survey);
+        QVERIFY(!Exists(h.Medium() + ".orvo-journal"));
+    }
+
+    // A medium left with the journal of a killed conversion is put back when the window loads
+    // it, and the user is told.
+    void interruptedConversionIsPutBackOnLoad() {
+        DialogHarness h;
+        h.RememberMedium(TwoPhotos());
+        const std::string photo = RecordFolderOf(1) + "/TF1H1001.PDF";
+        const std::string bytes = ReadFile(h.Medium() + photo);
+        MakeFolders(h.Medium() + ".orvo-journal/kept");
+        WriteFile(h.Medium() + ".orvo-journal/log",
+                  "ORVO-JOURNAL 1\nK" + std::to_string(photo.size()) + ":" + photo + "1:0\n");
+        QVERIFY(std::rename((h.Medium() + photo).c_str(),
+                            (h.Medium() + ".orvo-journal/kept/0").c_str()) == 0);
+
+        CMessageBoxes::QueueAnswer(MsgAnswer::Ok);
+        h.Open();
+        QCOMPARE(
+            AskedTexts(),
+            QStringList{
+                "前回の変換が中断されていたため、納品媒体フォルダを変換前の状態に戻しました。"});
+        QCOMPARE(ReadFile(h.Medium() + photo), bytes);
+        QVERIFY(!Exists(h.Medium() + ".orvo-journal"));
+        QCOMPARE(h.Rows(), 2);
     }
 
     // A successful run converts the medium, registers and unregisters files, reports once

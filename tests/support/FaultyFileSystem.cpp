@@ -65,6 +65,10 @@ int FaultyFileSystem::Sync(int fd) {
     if (int e = CheckWrite(FsOp::Sync, {})) return e;
     return inner_.Sync(fd);
 }
+int FaultyFileSystem::SyncFileSystemOf(int fd) {
+    if (int e = CheckWrite(FsOp::SyncFileSystemOf, {})) return e;
+    return inner_.SyncFileSystemOf(fd);
+}
 int FaultyFileSystem::Close(int fd) {
     const bool writing = writeFds_.erase(fd) != 0;
     if (int e = writing ? CheckWrite(FsOp::Close, {}) : Check(FsOp::Close, {})) {

@@ -19,6 +19,7 @@ enum class FsOp {
     Read,
     Write,
     Sync,
+    SyncFileSystemOf,
     Close,
     Rename,
     RenameNoReplace,
@@ -66,6 +67,7 @@ public:
     int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override;
     int Write(int fd, const void* data, std::size_t size) override;
     int Sync(int fd) override;
+    int SyncFileSystemOf(int fd) override;
     int Close(int fd) override;
     int Rename(const std::string& from, const std::string& to) override;
     int RenameNoReplace(const std::string& from, const std::string& to) override;
@@ -77,6 +79,7 @@ public:
     int SetModifiedTime(const std::string& path, const timespec& time) override;
     void BeginRun() override { inner_.BeginRun(); }
     void EndRun() override { inner_.EndRun(); }
+    int SetMediumRoot(const std::string& folder) override { return inner_.SetMediumRoot(folder); }
 
 private:
     // Counts the call and returns the injected errno, or 0 to go ahead.

@@ -72,8 +72,8 @@ void CSurvTskFileReader::EndRecord() {
             const std::string name = index.Find(file.fileName);
             if (name.empty()) continue;
             const std::string filePath = index.folder() + name;
-            // A regular file in the listing needs no stat. Links are followed, as the
-            // medium's own file system would; folders are not files.
+            // A regular file in the listing needs no stat; an entry the listing gave no type
+            // is looked at. Find never names a link, and folders are not files.
             FileStat st;
             if (index.TypeOf(name) != FileType::File &&
                 (owner->fs().Stat(filePath, st) != 0 || st.type != FileType::File))

@@ -51,7 +51,7 @@ constexpr const char* kCannotDelete = "ファイルを削除できません。\n
 }  // namespace
 
 CFileOps::CFileOps(IFileSystem& fs, IPrompt& prompt, std::string workFolder)
-    : fs_(fs), prompt_(prompt) {
+    : fs_(&fs), prompt_(prompt) {
     SetWorkFolder(workFolder);
 }
 
@@ -60,7 +60,7 @@ void CFileOps::SetWorkFolder(const std::string& folder) {
 }
 
 std::string CFileOps::ResolveName(const std::string& path) {
-    return cache_ ? cache_->ResolveFileName(path) : ResolveFileName(fs_, path);
+    return cache_ ? cache_->ResolveFileName(path) : ResolveFileName(*fs_, path);
 }
 
 void CFileOps::NoteCreated(const std::string& path) {
@@ -77,7 +77,7 @@ void CFileOps::NoteUnknown() {
 
 bool CFileOps::IsExistingFile(const std::string& path) {
     if (cache_ && !cache_->MayExist(path)) return false;
-    return IsFile(fs_, ResolveName(path));
+    return IsFile(*fs_, ResolveName(path));
 }
 
 bool CFileOps::AskRetry(const std::string& text) {
@@ -90,7 +90,7 @@ std::string CFileOps::GetLastErrorText() const {
 
 bool CFileOps::IsFolderWritable(const std::string& folder) {
     FileStat st;
-    if (fs_.Stat(folder, st) != 0 || st.type != FileType::Folder) return false;
+    if (fs_->Stat(folder, st) != 0 || st.type != FileType::Folder) return false;
     const std::string dir = NormalizeFolderPath(folder);
 
     // CHKxxxx.TMP with four hex digits, stepping past names that exist.
@@ -104,16 +104,16 @@ bool CFileOps::IsFolderWritable(const std::string& folder) {
         char name[16];
         std::snprintf(name, sizeof name, "CHK%04X.TMP", (unique + i) & 0xFFFFu);
         probe = dir + name;
-        err = fs_.OpenFile(probe, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600,
-                           fd);
+        err = fs_->OpenFile(probe, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600,
+                            fd);
     }
     if (err) return false;
 
-    bool written = fs_.Write(fd, "1", 1) == 0;
-    written = written && fs_.Sync(fd) == 0;
-    written = fs_.Close(fd) == 0 && written;
+    bool written = fs_->Write(fd, "1", 1) == 0;
+    written = written && fs_->Sync(fd) == 0;
+    written = fs_->Close(fd) == 0 && written;
     // A folder where our own file cannot be removed again is no place to convert in.
-    const bool removed = fs_.Unlink(probe) == 0;
+    const bool removed = fs_->Unlink(probe) == 0;
     return written && removed;
 }
 
@@ -126,7 +126,7 @@ bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPat
             return true;
         }
         std::string found = path;
-        if (IsFile(fs_, found) || ((found = ResolveName(path)) != path && IsFile(fs_, found))) {
+        if (IsFile(*fs_, found) || ((found = ResolveName(path)) != path && IsFile(*fs_, found))) {
             if (actualPath) *actualPath = found;
             return true;
         }
@@ -136,7 +136,7 @@ bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPat
 }
 
 bool CFileOps::DeleteFileQuiet(const std::string& path) {
-    return orvo::DeleteFileQuiet(fs_, path, sleep_);
+    return orvo::DeleteFileQuiet(*fs_, path, sleep_);
 }
 
 bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& to) {
@@ -145,7 +145,7 @@ bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& t
         const std::string target = ResolveName(to);
         // A target existing under another case is taken, unless it is the source itself
         // (a change of letter case only).
-        int err = (target != to && target != source) ? EEXIST : fs_.RenameNoReplace(source, to);
+        int err = (target != to && target != source) ? EEXIST : fs_->RenameNoReplace(source, to);
         if (err == 0) {
             NoteRemoved(source);
             NoteCreated(to);
@@ -153,7 +153,7 @@ bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& t
         }
         lastError_ = err;
         NoteUnknown();
-        if (!IsFile(fs_, ResolveName(from)) && IsFile(fs_, ResolveName(to)))
+        if (!IsFile(*fs_, ResolveName(from)) && IsFile(*fs_, ResolveName(to)))
             return true;  // moved already
         if (!AskRetry(Format(kCannotRename, {from, to, GetLastErrorText()}))) return false;
     }
@@ -162,7 +162,7 @@ bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& t
 bool CFileOps::CopyFileWithRetry(const std::string& from, const std::string& to) {
     for (;;) {
         const std::string target = ResolveName(to);
-        const int err = CopyFileReplacing(fs_, ResolveName(from), target);
+        const int err = CopyFileReplacing(*fs_, ResolveName(from), target);
         if (err == 0) {
             NoteCreated(target);
             return true;
@@ -177,17 +177,17 @@ bool CFileOps::DeleteFileWithRetry(const std::string& path) {
     for (;;) {
         const std::string target = ResolveName(path);
         FileStat st;
-        const int statErr = fs_.Lstat(target, st);
+        const int statErr = fs_->Lstat(target, st);
         if (IsMissing(statErr)) return true;
         if (statErr == 0 && st.type == FileType::Folder) return true;
 
         int err = TryQuietly(
             [&] {
-                const int e = fs_.Unlink(target);
+                const int e = fs_->Unlink(target);
                 return IsMissing(e) ? 0 : e;
             },
             sleep_);
-        const int afterErr = fs_.Lstat(target, st);
+        const int afterErr = fs_->Lstat(target, st);
         if (IsMissing(afterErr)) {
             NoteRemoved(target);
             return true;
@@ -207,13 +207,13 @@ std::string CFileOps::MakeWorkFileName(const std::string& path) {
     const CFolderIndex* index = nullptr;
     if (cache_) {
         index = cache_->Index(workFolder_);
-    } else if (own.emplace(fs_, workFolder_).error() == 0) {
+    } else if (own.emplace(*fs_, workFolder_).error() == 0) {
         index = &*own;
     }
     auto isFree = [&](const std::string& candidate) {
         if (index) return index->Find(candidate).empty();
         FileStat st;
-        return IsMissing(fs_.Lstat(workFolder_ + candidate, st));
+        return IsMissing(fs_->Lstat(workFolder_ + candidate, st));
     };
     if (isFree(name)) return workFolder_ + name;
     const std::string base = SplitBaseName(name), ext = SplitExt(name);

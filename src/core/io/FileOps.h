@@ -27,7 +27,9 @@ public:
     void SetWorkFolder(const std::string& folder);
     const std::string& workFolder() const { return workFolder_; }
     // The file system and prompt these operations use.
-    IFileSystem& fs() const { return fs_; }
+    IFileSystem& fs() const { return *fs_; }
+    // Replaces the file system (a conversion runs its changes through a journal).
+    void SetFileSystem(IFileSystem& fs) { fs_ = &fs; }
     IPrompt& prompt() const { return prompt_; }
     // Replaces the pause of the quiet retries (tests).
     void SetSleep(SleepFunction sleep) { sleep_ = std::move(sleep); }
@@ -88,7 +90,7 @@ private:
     void NoteRemoved(const std::string& path);
     void NoteUnknown();
 
-    IFileSystem& fs_;
+    IFileSystem* fs_;
     CFolderNameCache* cache_ = nullptr;
     IPrompt& prompt_;
     std::string workFolder_;

@@ -58,6 +58,10 @@ public:
     // Writes all `size` bytes or fails.
     virtual int Write(int fd, const void* data, std::size_t size) = 0;
     virtual int Sync(int fd) = 0;
+    // Flushes everything written to the file system that holds the open file `fd` (syncfs(2)):
+    // one call instead of a flush per changed folder. Wrappers pass it on; the default flushes
+    // `fd` alone.
+    virtual int SyncFileSystemOf(int fd) { return Sync(fd); }
     virtual int Close(int fd) = 0;
 
     // rename(2): replaces an existing target.
@@ -79,6 +83,15 @@ public:
     // removes a folder, and at the end of the outermost run. Wrappers pass both on.
     virtual void BeginRun() {}
     virtual void EndRun() {}
+
+    // The folder of the medium now worked on ("" for none); loading a medium sets it. A file
+    // system confined to the medium (CMediumFileSystem) opens it and resolves every path below
+    // it without following symbolic links; others ignore it. Returns 0 or the errno of
+    // opening the folder. Wrappers pass it on.
+    virtual int SetMediumRoot(const std::string& folder) {
+        (void)folder;
+        return 0;
+    }
 };
 
 // Begins a run of operations on `fs` for the lifetime of this object.

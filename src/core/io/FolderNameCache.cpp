@@ -34,7 +34,7 @@ std::string CFolderNameCache::ResolveFileName(const std::string& path) {
     if (const Folder* folder = Find(FolderPartOf(path))) return folder->index.Resolve(name);
     const std::string folder(FolderPartOf(path));
     FileStat st;
-    if (fs_.Lstat(path, st) == 0) return path;
+    if (fs_.Lstat(path, st) == 0 && st.type != FileType::Link) return path;
     CFolderIndex index(fs_, folder);
     std::string resolved = index.Resolve(name);
     Keep(folder, std::move(index));

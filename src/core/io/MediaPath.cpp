@@ -67,19 +67,29 @@ void CFolderIndex::Remove(std::string_view name) {
     }
 }
 
-std::string CFolderIndex::Find(std::string_view name) const {
+const CFolderIndex::Entry* CFolderIndex::Pick(std::string_view name) const {
     const Group* group = GroupOf(name);
-    if (!group) return {};
-    if (group->Named(name)) return std::string(name);
-    // Only case variants: the bytewise smallest of them.
-    const std::string* smallest = &group->first.name;
-    for (const Entry& entry : group->more)
-        if (entry.name < *smallest) smallest = &entry.name;
-    return *smallest;
+    if (!group) return nullptr;
+    const Entry* exact = group->Named(name);
+    if (exact && exact->type != FileType::Link) return exact;
+    // Otherwise the bytewise smallest case variant; a link is no entry of the medium.
+    const Entry* smallest = nullptr;
+    const auto consider = [&](const Entry& entry) {
+        if (entry.type != FileType::Link && (!smallest || entry.name < smallest->name))
+            smallest = &entry;
+    };
+    consider(group->first);
+    for (const Entry& entry : group->more) consider(entry);
+    return smallest;
+}
+
+std::string CFolderIndex::Find(std::string_view name) const {
+    const Entry* entry = Pick(name);
+    return entry ? entry->name : std::string();
 }
 
 bool CFolderIndex::Contains(std::string_view name) const {
-    return GroupOf(name) != nullptr;
+    return Pick(name) != nullptr;
 }
 
 std::string CFolderIndex::Resolve(std::string_view name) const {
@@ -90,7 +100,7 @@ std::string CFolderIndex::Resolve(std::string_view name) const {
 std::string ResolveMediaPath(IFileSystem& fs, std::string_view folder, std::string_view relative) {
     const std::string joined = JoinPath(folder, relative);
     FileStat st;
-    if (fs.Lstat(joined, st) == 0) return joined;
+    if (fs.Lstat(joined, st) == 0 && st.type != FileType::Link) return joined;
 
     std::vector<std::string_view> parts;
     for (std::size_t start = 0; start <= relative.size();) {
@@ -104,7 +114,7 @@ std::string ResolveMediaPath(IFileSystem& fs, std::string_view folder, std::stri
     std::string current = NormalizeFolderPath(folder);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string name(parts[i]);
-        if (fs.Lstat(current + name, st) != 0) {
+        if (fs.Lstat(current + name, st) != 0 || st.type == FileType::Link) {
             name = CFolderIndex(fs, current).Find(parts[i]);
             if (name.empty()) {
                 // Nothing matches: the rest is taken as given.
@@ -125,7 +135,7 @@ std::string ResolveMediaPath(IFileSystem& fs, std::string_view folder, std::stri
 
 std::string ResolveFileName(IFileSystem& fs, const std::string& path) {
     FileStat st;
-    if (fs.Lstat(path, st) == 0) return path;
+    if (fs.Lstat(path, st) == 0 && st.type != FileType::Link) return path;
     const std::string name = SplitFileName(path);
     if (name.empty()) return path;
     return CFolderIndex(fs, SplitFolder(path)).Resolve(name);

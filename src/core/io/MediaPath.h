@@ -1,6 +1,7 @@
 // Names of a medium on a case-sensitive file system. Media are made on a file system that
 // ignores letter case, so a name resolves to the entry that equals it ignoring ASCII case when
 // the exact name is absent, and a name that exists in another case counts as existing.
+// A symbolic link is not a file or folder of a medium: no name resolves to one.
 #pragma once
 
 #include <string>
@@ -26,7 +27,9 @@ public:
     const std::string& folder() const { return folder_; }
 
     // The entry `name` refers to: `name` itself when present, otherwise the smallest entry
-    // (bytewise) that equals it ignoring ASCII case; empty when there is none.
+    // (bytewise) that equals it ignoring ASCII case; empty when there is none. A symbolic
+    // link is not an entry of the medium: it is never the answer, so a link named exactly
+    // `name` gives way to a folder or file that differs from it in case only.
     std::string Find(std::string_view name) const;
     // folder() + Find(name), or folder() + name when nothing matches.
     std::string Resolve(std::string_view name) const;
@@ -55,6 +58,8 @@ private:
     };
 
     const Group* GroupOf(std::string_view name) const;
+    // The entry Find answers with, or null.
+    const Entry* Pick(std::string_view name) const;
 
     std::string folder_;
     int error_ = 0;
@@ -62,13 +67,16 @@ private:
     StringMap<Group> groups_;
 };
 
-// `folder` joined with `relative` ("/"-separated), each component resolved in turn: the exact
-// name when it exists, else the smallest entry equal to it ignoring ASCII case. Components
-// from the first one that matches nothing on are appended as given, so a new file in an
-// existing folder keeps its own name. Costs one lstat when the exact path exists.
+// `folder` joined with `relative` ("/"-separated), each component resolved in turn as
+// CFolderIndex::Find does (a link is never chosen). Components from the first one that
+// matches nothing on are appended as given, so a new file in an existing folder keeps its own
+// name. Costs one lstat when the exact path exists and does not end in a link; a link on the
+// way is the file system's to refuse (CMediumFileSystem fails that lstat, and every component
+// is looked at then).
 std::string ResolveMediaPath(IFileSystem& fs, std::string_view folder, std::string_view relative);
 
-// `path` with its last component resolved as above; the folder part is taken as it is.
+// `path` with its last component resolved as above (never to a link); the folder part is
+// taken as it is.
 std::string ResolveFileName(IFileSystem& fs, const std::string& path);
 
 // True when writing below the folder `path` could leave the medium at `media`: `path` is not

@@ -11,9 +11,10 @@
 
 #include "core/base/PathOps.h"
 #include "core/io/FileSystem.h"
+#include "core/io/PosixCalls.h"
 
 namespace orvo {
-namespace {
+namespace posix {
 
 FileType TypeOf(mode_t mode) {
     if (S_ISREG(mode)) return FileType::File;
@@ -32,19 +33,73 @@ void Fill(const struct stat& st, FileStat& out) {
     out.inode = st.st_ino;
 }
 
-// renameat2 RENAME_NOREPLACE, or on file systems without it: link the new name (fails when
-// it exists), then drop the old one. Names are relative to `dir` (AT_FDCWD: plain paths).
-int RenameNoReplaceAt(int dir, const char* from, const char* to) {
-    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (::linkat(dir, from, dir, to, 0) != 0) return errno;
-    if (::unlinkat(dir, from, 0) != 0) {
+int OpenFlagsOf(unsigned flags) {
+    int oflags = O_CLOEXEC;
+    const bool read = flags & kOpenRead, write = flags & kOpenWrite;
+    oflags |= (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+    if (flags & kOpenCreate) oflags |= O_CREAT;
+    if (flags & kOpenExclusive) oflags |= O_EXCL;
+    if (flags & kOpenTruncate) oflags |= O_TRUNC;
+    if (flags & kOpenNoFollow) oflags |= O_NOFOLLOW;
+    return oflags;
+}
+
+int ListOpenFolder(int fd, std::vector<FolderEntry>& out) {
+    out.clear();
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
         const int err = errno;
-        ::unlinkat(dir, to, 0);
+        ::close(fd);
+        return err;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(dir.get())) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        FolderEntry entry{std::string(name), FileType::Other};
+        switch (e->d_type) {
+            case DT_REG:
+                entry.type = FileType::File;
+                break;
+            case DT_DIR:
+                entry.type = FileType::Folder;
+                break;
+            case DT_LNK:
+                entry.type = FileType::Link;
+                break;
+            case DT_UNKNOWN: {
+                struct stat st;
+                if (::fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    entry.type = TypeOf(st.st_mode);
+                break;
+            }
+            default:
+                break;
+        }
+        out.push_back(std::move(entry));
+        errno = 0;
+    }
+    return errno;
+}
+
+int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) {
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::linkat(fromDir, from, toDir, to, 0) != 0) return errno;
+    if (::unlinkat(fromDir, from, 0) != 0) {
+        const int err = errno;
+        ::unlinkat(toDir, to, 0);
         return err;
     }
     return 0;
 }
+
+}  // namespace posix
+
+namespace {
+
+using posix::Fill;
+using posix::RenameNoReplaceAt;
 
 // A path split at its last "/": the folder with the "/", and the name after it.
 struct SplitPath {
@@ -78,14 +133,7 @@ public:
     }
 
     int OpenFile(const std::string& path, unsigned flags, mode_t mode, int& fd) override {
-        int oflags = O_CLOEXEC;
-        const bool read = flags & kOpenRead, write = flags & kOpenWrite;
-        oflags |= (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
-        if (flags & kOpenCreate) oflags |= O_CREAT;
-        if (flags & kOpenExclusive) oflags |= O_EXCL;
-        if (flags & kOpenTruncate) oflags |= O_TRUNC;
-        if (flags & kOpenNoFollow) oflags |= O_NOFOLLOW;
-        fd = ::open(path.c_str(), oflags, mode);
+        fd = ::open(path.c_str(), posix::OpenFlagsOf(flags), mode);
         return fd < 0 ? errno : 0;
     }
 
@@ -118,6 +166,7 @@ public:
     }
 
     int Sync(int fd) override { return ::fsync(fd) == 0 ? 0 : errno; }
+    int SyncFileSystemOf(int fd) override { return ::syncfs(fd) == 0 ? 0 : errno; }
 
     int Close(int fd) override { return ::close(fd) == 0 ? 0 : errno; }
 
@@ -131,11 +180,11 @@ public:
         if (source.usable() && target.usable() && source.folder == target.folder) {
             std::lock_guard lock(mutex_);
             if (const int dir = HeldFolder(source.folder); dir >= 0)
-                return RenameNoReplaceAt(dir, source.name, target.name);
+                return RenameNoReplaceAt(dir, source.name, dir, target.name);
         } else {
             LetFolderGo();
         }
-        return RenameNoReplaceAt(AT_FDCWD, from.c_str(), to.c_str());
+        return RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
     }
 
     int Unlink(const std::string& path) override {
@@ -160,36 +209,9 @@ public:
 
     int ListFolder(const std::string& path, std::vector<FolderEntry>& out) override {
         out.clear();
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
-        if (!dir) return errno;
-        errno = 0;
-        while (const dirent* e = ::readdir(dir.get())) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            FolderEntry entry{name, FileType::Other};
-            switch (e->d_type) {
-                case DT_REG:
-                    entry.type = FileType::File;
-                    break;
-                case DT_DIR:
-                    entry.type = FileType::Folder;
-                    break;
-                case DT_LNK:
-                    entry.type = FileType::Link;
-                    break;
-                case DT_UNKNOWN: {
-                    struct stat st;
-                    if (::fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                        entry.type = TypeOf(st.st_mode);
-                    break;
-                }
-                default:
-                    break;
-            }
-            out.push_back(std::move(entry));
-            errno = 0;
-        }
-        return errno;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        return posix::ListOpenFolder(fd, out);
     }
 
     int ChangeMode(const std::string& path, mode_t mode) override {

@@ -6,7 +6,7 @@
 namespace orvo {
 
 CMediaSession::CMediaSession(IFileSystem& fs, IPrompt& prompt, std::string workFolder)
-    : fs_(fs), prompt_(prompt), fileOps_(fs, prompt, std::move(workFolder)) {}
+    : fs_(&fs), prompt_(prompt), fileOps_(fs, prompt, std::move(workFolder)) {}
 
 void CMediaSession::SetFolderPath(const std::string& folder) {
     folderPath_ = NormalizeFolderPath(folder);

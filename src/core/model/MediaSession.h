@@ -28,7 +28,13 @@ public:
     CMediaSession(const CMediaSession&) = delete;
     CMediaSession& operator=(const CMediaSession&) = delete;
 
-    IFileSystem& fs() const { return fs_; }
+    IFileSystem& fs() const { return *fs_; }
+    // Replaces the file system of the session and its file operations, e.g. with one that
+    // journals the changes of a conversion.
+    void SetFileSystem(IFileSystem& fs) {
+        fs_ = &fs;
+        fileOps_.SetFileSystem(fs);
+    }
     IPrompt& prompt() const { return prompt_; }
     // File operations with retry prompts, on this session's file system and prompt.
     CFileOps& fileOps() { return fileOps_; }
@@ -98,7 +104,7 @@ public:
     MediaState State() const;
 
 private:
-    IFileSystem& fs_;
+    IFileSystem* fs_;
     IPrompt& prompt_;
     CFileOps fileOps_;
     std::string folderPath_;

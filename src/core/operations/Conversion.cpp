@@ -1,12 +1,16 @@
 #include "core/operations/Conversion.h"
 
 #include <string>
+#include <vector>
 
+#include "core/base/ErrorText.h"
 #include "core/base/PathOps.h"
 #include "core/formats/IndexFileHandlers.h"
 #include "core/formats/SurvTskFileWriter.h"
 #include "core/formats/SurveyFileHandlers.h"
 #include "core/io/FileOps.h"
+#include "core/io/Journal.h"
+#include "core/io/JournalingFileSystem.h"
 #include "core/io/MediaPath.h"
 #include "core/io/Prompt.h"
 #include "core/model/GuidelineTable.h"
@@ -19,6 +23,36 @@
 
 namespace orvo {
 namespace {
+
+constexpr const char* kRolledBack =
+    "変換を中止しました。納品媒体フォルダは変換前の状態に戻しました。";
+constexpr const char* kNotRolledBack =
+    "変換を中止しました。納品媒体フォルダを変換前の状態に戻せませんでした。\n"
+    "変換前のファイルは次のフォルダに残っています。\n";
+constexpr const char* kNotCommitted = "納品媒体フォルダへの変更を確定できませんでした。\n";
+constexpr const char* kNoJournal = "納品媒体フォルダに変換の記録を作成できませんでした。\n";
+
+// The session works on another file system, with another work folder, for the lifetime of
+// this object.
+class CJournaledSession {
+public:
+    CJournaledSession(CMediaSession& session, IFileSystem& fs, const std::string& workFolder)
+        : session_(session), fs_(session.fs()), workFolder_(session.workFolder()) {
+        session_.SetFileSystem(fs);
+        session_.fileOps().SetWorkFolder(workFolder);
+    }
+    ~CJournaledSession() {
+        session_.SetFileSystem(fs_);
+        session_.fileOps().SetWorkFolder(workFolder_);
+    }
+    CJournaledSession(const CJournaledSession&) = delete;
+    CJournaledSession& operator=(const CJournaledSession&) = delete;
+
+private:
+    CMediaSession& session_;
+    IFileSystem& fs_;
+    std::string workFolder_;
+};
 
 void ShowError(CMediaSession& session, const std::string& text) {
     session.prompt().Show(text, MsgIcon::Error);
@@ -61,7 +95,44 @@ bool RunWriter(CMediaSession& session, const std::string& path) {
 
 bool ConvertMedia(CMediaSession& session) {
     const std::string folder = NormalizeFolderPath(session.folderPath());
+    CJournal journal(session.fs(), folder);
+    if (int err = journal.Begin()) {
+        journal.RollBack();
+        ShowError(session, kNoJournal + SystemErrorText(err));
+        return false;
+    }
 
+    // Placement points rows at the files' new places; a rolled-back medium has them where
+    // they were.
+    std::vector<std::string> sources;
+    sources.reserve(static_cast<std::size_t>(session.GetDeliverableCount()));
+    for (int row = 0; row < session.GetDeliverableCount(); ++row)
+        sources.push_back(session.GetDeliverable(row).sourcePath);
+
+    bool converted = false;
+    {
+        CJournalingFileSystem journaled(session.fs(), journal);
+        CJournaledSession use(session, journaled, journal.workFolder());
+        converted = RunConversionSteps(session);
+    }
+    if (converted) {
+        const int err = journal.Commit();
+        if (err == 0) return true;
+        ShowError(session, kNotCommitted + SystemErrorText(err));
+    }
+
+    for (int row = 0; row < session.GetDeliverableCount(); ++row)
+        session.SetDeliverableSourcePath(row, sources[static_cast<std::size_t>(row)]);
+    if (journal.RollBack() != 0) {
+        ShowError(session, kNotRolledBack + journal.folder());
+        return false;
+    }
+    session.prompt().Show(kRolledBack, MsgIcon::Warning);
+    return false;
+}
+
+bool RunConversionSteps(CMediaSession& session) {
+    const std::string folder = NormalizeFolderPath(session.folderPath());
     if (!ConvertIndexFile(session, Resolve(session, folder, "INDEX_D.XML"))) {
         ShowChangeFailed(session, "INDEX_D.XML");
         return false;

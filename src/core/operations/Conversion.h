@@ -1,7 +1,9 @@
 // The conversion of a loaded medium to the 2017 guideline editions, in place: editions,
 // DTD and style sheet names, the built-in DTD, and for cadastral media the deliverable
-// files and SURV_TSK.XML. The first failing step shows its message and stops; nothing done
-// so far is undone.
+// files and SURV_TSK.XML. Every change goes through a journal on the medium (CJournal): the
+// conversion finishes, or the first failing step (or Cancel) shows its message, every change
+// is undone and the user is told the medium is as it was. The steps below ConvertMedia
+// change the medium directly and serve tests.
 #pragma once
 
 #include <string>
@@ -10,8 +12,12 @@ namespace orvo {
 
 class CMediaSession;
 
-// The whole conversion; true on success.
+// The whole conversion, all or nothing; true on success.
 bool ConvertMedia(CMediaSession& session);
+// The steps of the conversion on the session's file system and work folder as they are,
+// without a journal: what ConvertMedia runs inside its transaction, and what a dry run runs
+// on a file system that only records the changes.
+bool RunConversionSteps(CMediaSession& session);
 bool ConvertIndexFile(CMediaSession& session, const std::string& path);
 bool ConvertSurveyFolder(CMediaSession& session, const std::string& path);
 bool ConvertSurveyFile(CMediaSession& session, const std::string& path);

@@ -16,9 +16,6 @@
 namespace orvo {
 namespace {
 
-constexpr const char* kAborted =
-    "変換を中止しました。納品媒体フォルダ内が不適切な状態になっている可能性があります。";
-
 // Paths of the medium are equal when they name the same entry ignoring ASCII case.
 std::string PathKey(std::string_view path) {
     std::string key = LexicallyNormal(path);
@@ -254,9 +251,7 @@ private:
 
 bool PlaceDeliverableFiles(CMediaSession& session) {
     if (session.GetDeliverableCount() == 0) return true;
-    if (CPlacement(session).Run()) return true;
-    session.prompt().Show(kAborted, MsgIcon::Warning);
-    return false;
+    return CPlacement(session).Run();
 }
 
 }  // namespace orvo

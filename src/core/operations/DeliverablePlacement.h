@@ -9,7 +9,8 @@ namespace orvo {
 
 class CMediaSession;
 
-// True when every entry was handled; false after a failure, which it has reported.
+// True when every entry was handled; false after a failure (the Retry/Cancel message of the
+// failing file operation has been shown; nothing is undone here).
 // May change the source path of later entries (to a copy in the work folder).
 bool PlaceDeliverableFiles(CMediaSession& session);
 

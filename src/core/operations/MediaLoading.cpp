@@ -13,6 +13,7 @@
 namespace orvo {
 namespace {
 
+// Stat: on a file system confined to the medium a link is neither a file nor a folder.
 bool IsType(IFileSystem& fs, const std::string& path, FileType type) {
     FileStat st;
     return fs.Stat(path, st) == 0 && st.type == type;
@@ -90,6 +91,9 @@ bool LoadTisekiFolder(CMediaSession& session, const std::string& path) {
 
 void LoadMedia(CMediaSession& session, const std::string& folder) {
     session.SetFolderPath(folder);
+    // A file system confined to the medium holds this folder open from now on. Should it fail
+    // to open, every path of the medium fails alike and nothing loads.
+    session.fs().SetMediumRoot(session.folderPath());
     LoadMediaFolder(session);
     session.DropAreasWithoutRecordFolder();
     session.RebuildRegisteredNames();

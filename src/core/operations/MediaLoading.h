@@ -22,8 +22,9 @@ bool ReadIndexFile(const std::string& path, CMediaSession& session);
 bool ReadSurveyFile(const std::string& path, CMediaSession& session);
 bool ReadSurvTskFile(const std::string& path, CMediaSession& session);
 
-// The whole load as a front end runs it: sets the folder, LoadMediaFolder, drops areas
-// without a record folder and selects the first, rebuilds the registered names.
+// The whole load as a front end runs it: sets the folder (also as the medium root of the
+// session's file system, IFileSystem::SetMediumRoot), LoadMediaFolder, drops areas without a
+// record folder and selects the first, rebuilds the registered names.
 void LoadMedia(CMediaSession& session, const std::string& folder);
 
 }  // namespace orvo

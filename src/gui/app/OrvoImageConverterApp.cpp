@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "core/io/MediumFileSystem.h"
 #include "core/io/MultiRunCheck.h"
 #include "core/io/Prompt.h"
 #include "core/io/WorkFolder.h"
@@ -45,7 +46,9 @@ COrvoImageConverterApp::Outcome COrvoImageConverterApp::InitInstance() {
     workFolder_ = options_.tempFolder.empty() ? PrepareWorkFolder(fs_)
                                               : PrepareWorkFolder(fs_, options_.tempFolder);
     {
-        COrvoImageConverterDlg dialog(workFolder_, fs_);
+        // The dialog's media are confined: nothing on one leads the program outside it.
+        CMediumFileSystem medium(fs_);
+        COrvoImageConverterDlg dialog(workFolder_, medium);
         dialog.DoModal();
     }
     if (!workFolder_.empty()) RemoveFolderTree(fs_, workFolder_);

@@ -22,6 +22,8 @@ public:
     // Sets the application and organisation names (the settings location) on the running
     // QApplication, which must exist.
     COrvoImageConverterApp();
+    // `fs`: the file system of the lock and the work folder, and under a CMediumFileSystem
+    // that confines each loaded medium, of the dialog's session.
     explicit COrvoImageConverterApp(Options options, IFileSystem& fs = RealFileSystem());
 
     // The whole run: lock, translation, work folder, modal dialog, work folder removal.

@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cerrno>
 
 #include "core/base/PathOps.h"
+#include "core/io/MediumLock.h"
 #include "core/model/AreaList.h"
+#include "core/operations/ConversionRecovery.h"
 #include "core/operations/MediaLoading.h"
 #include "gui/app/AppIcons.h"
 #include "gui/app/DeliverableListView.h"
@@ -130,11 +133,22 @@ void COrvoImageConverterDlg::LoadMedia(const QString& folder) {
     if (!HasTemplate()) return;
     folderEdit_->setText(folder);
     busy_ = true;
+    RecoverIfInterrupted(Utf8(folder));
     model_->Reset([&] { orvo::LoadMedia(session_, Utf8(folder)); });
     FillAreaCombo();
     subtitleEdit_->clear();
     busy_ = false;
     UpdateMediaState();
+}
+
+void COrvoImageConverterDlg::RecoverIfInterrupted(const std::string& folder) {
+    if (!HasInterruptedConversion(session_.fs(), folder)) return;
+    CMediumLock lock;
+    if (lock.Lock(folder) == EWOULDBLOCK) {
+        prompt_.Show(kMediumBusy, MsgIcon::Warning);
+        return;
+    }
+    RecoverInterruptedConversion(session_.fs(), prompt_, folder);
 }
 
 void COrvoImageConverterDlg::FillAreaCombo() {

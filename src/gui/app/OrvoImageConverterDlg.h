@@ -63,9 +63,9 @@ class COrvoImageConverterDlg : public CQumDialog {
 
 public:
     // `workFolder`: the application's work folder ("" when there is none). `fs`: the file
-    // system the session works on; it must outlive the dialog.
-    explicit COrvoImageConverterDlg(std::string workFolder = {}, IFileSystem& fs = RealFileSystem(),
-                                    QWidget* parent = nullptr);
+    // system the session works on, a CMediumFileSystem to keep every medium loaded confined
+    // (the application gives one); it must outlive the dialog.
+    COrvoImageConverterDlg(std::string workFolder, IFileSystem& fs, QWidget* parent = nullptr);
     ~COrvoImageConverterDlg() override;
 
     // The one way a folder gets loaded; `folder` is already normalised (ends in "/" or is
@@ -94,6 +94,8 @@ private:
     void SaveSettings();
     void UpdateMediaState();
     void FillAreaCombo();
+    // Rolls back or finishes a conversion of `folder` that was interrupted, telling the user.
+    void RecoverIfInterrupted(const std::string& folder);
     void SelectAreaItem(int index);
     void OnFolderTyped();
     void OnBrowseFolder();

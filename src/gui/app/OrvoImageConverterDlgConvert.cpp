@@ -2,8 +2,11 @@
 // the end of the dialog on success.
 #include <QApplication>
 #include <QCursor>
+#include <cerrno>
 
+#include "core/io/MediumLock.h"
 #include "core/operations/Conversion.h"
+#include "core/operations/ConversionRecovery.h"
 #include "core/operations/PreConversionChecks.h"
 #include "gui/app/DeliverableModel.h"
 #include "gui/app/OrvoImageConverterDlg.h"
@@ -29,6 +32,12 @@ void COrvoImageConverterDlg::OnConvert() {
     if (prompt_.Ask(kConfirmConversion, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgAnswer::Ok)
         return;
+    // One conversion of a medium at a time, by any program.
+    CMediumLock lock;
+    if (lock.Lock(session_.folderPath()) == EWOULDBLOCK) {
+        prompt_.Show(kMediumBusy, MsgIcon::Warning);
+        return;
+    }
     if (!CheckBeforeConversion(session_)) return;
     bool converted = false;
     {
@@ -36,7 +45,7 @@ void COrvoImageConverterDlg::OnConvert() {
         converted = ConvertMedia(session_);
     }
     if (!converted) {
-        // The placement may have moved files out of the way before it failed.
+        // The medium is as it was; the rows show it again.
         std::vector<int> all(static_cast<std::size_t>(session_.GetDeliverableCount()));
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
         model_->RowsChanged(std::move(all));

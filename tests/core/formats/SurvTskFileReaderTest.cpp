@@ -148,7 +148,9 @@ TEST(SurvTskFileReader, ListsEachRecordFolderOnceHoweverManyFilesItHolds) {
 }
 
 // What the listing shows as a link or a folder is judged by what it is on disk.
-TEST(SurvTskFileReader, LinksCountByWhatTheyLeadToFoldersNever) {
+// A symbolic link on a medium is not a file of it, whatever it leads to: only the regular
+// file is loaded.
+TEST(SurvTskFileReader, LinksAreNeverFilesOfTheMedium) {
     TskMedium m;
     const std::string folder = "SURVEY/TISEKI/WORK/F1PROC_1/";
     m.Touch(folder + "FILE.JPG");
@@ -165,7 +167,7 @@ TEST(SurvTskFileReader, LinksCountByWhatTheyLeadToFoldersNever) {
     std::vector<std::string> added;
     for (const SEIKAITEM& item : m.session.deliverables().items())
         added.push_back(item.registeredName);
-    EXPECT_EQ((std::vector<std::string>{"FILE.JPG", "LINK.JPG"}), added);
+    EXPECT_EQ(std::vector<std::string>{"FILE.JPG"}, added);
 }
 
 }  // namespace

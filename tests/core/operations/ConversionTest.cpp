@@ -17,6 +17,7 @@
 #include "PublishedDtdTime.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
+#include "TreeSnapshot.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/BuiltInDtdImage.h"
 #include "core/operations/Conversion.h"
@@ -318,42 +319,54 @@ const FailureCase kFailures[] = {
     {"IndexTextReplacementFails",
      "",
      "",
-     FsOp::Write,
-     "",
+     FsOp::OpenFile,
+     "/.orvo-journal/work/",  // the work file of the text replacement
      {"INDEX_D.XMLファイルの変更に失敗しました。"}},
 };
 
+const std::string kPutBack = "変換を中止しました。納品媒体フォルダは変換前の状態に戻しました。";
+
 class ConversionFailure : public ConversionTest, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(ConversionFailure, FirstFailingStepShowsItsMessageAndStops) {
+// The failing step shows its message, then every change is undone and the user is told so.
+TEST_P(ConversionFailure, FailingStepShowsItsMessageAndTheMediumIsPutBack) {
     const FailureCase& c = GetParam();
     if (!c.removeFile.empty()) std::filesystem::remove(root + c.removeFile);
     if (!c.addFile.empty()) Put(c.addFile, "there already");
     if (!c.faultPath.empty()) fs.Fail(c.faultOp, EACCES, c.faultPath, 0, -1);
-    // The XML save's write succeeds, the work file's write of the text replacement fails.
-    if (c.faultOp == FsOp::Write) fs.Fail(FsOp::Write, ENOSPC, {}, 1, -1);
+    const test::Tree before = test::SnapshotTree(root);
 
     EXPECT_FALSE(ConvertMedia(session));
     const auto& shown = prompt.shown();
-    ASSERT_EQ(c.messages.size(), shown.size());
-    for (std::size_t i = 0; i < shown.size(); ++i) {
+    ASSERT_EQ(c.messages.size() + 1, shown.size());
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
         EXPECT_EQ(0u, shown[i].text.find(c.messages[i])) << shown[i].text;
     }
-    EXPECT_EQ(c.messages.back(), shown.back().text);
-    EXPECT_EQ(MsgIcon::Error, shown.back().icon);
-    EXPECT_EQ(MsgButtons::Ok, shown.back().buttons);
+    const auto& failed = shown[c.messages.size() - 1];
+    EXPECT_EQ(c.messages.back(), failed.text);
+    EXPECT_EQ(MsgIcon::Error, failed.icon);
+    EXPECT_EQ(MsgButtons::Ok, failed.buttons);
+    EXPECT_EQ(kPutBack, shown.back().text);
+    EXPECT_EQ(MsgIcon::Warning, shown.back().icon);
+    EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConversionFailure, testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Nothing is undone: a later failure leaves the earlier steps done.
-TEST_F(ConversionTest, MissingSurvTskFailsAfterEverythingElse) {
+// The last step fails after every photo was placed: all of it is undone, the photo marked
+// for deletion included.
+TEST_F(ConversionTest, MissingSurvTskFailsAfterEverythingElseAndAllIsUndone) {
     std::filesystem::remove(root + "SURVEY/TISEKI/SURV_TSK.XML");
+    const test::Tree before = test::SnapshotTree(root);
     EXPECT_FALSE(ConvertMedia(session));
-    ExpectConvertedIndexAndSurvey();
-    EXPECT_EQ("new photo", Get(std::string(kFolder1) + "/TF1H1002.JPG"));
-    EXPECT_FALSE(test::Exists(root + "SURVEY/TISEKI/SURV_TSK.XML"));
+    EXPECT_EQ((std::vector<std::string>{"SURV_TSK.XMLファイルの変更に失敗しました。", kPutBack}),
+              prompt.texts());
+    EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
+    EXPECT_EQ("photo 2", Get(std::string(kFolder1) + "/TF1H1002.PDF"));
+    // The rows read their files where they are again.
+    EXPECT_EQ(dir / "photos/new.jpg", session.GetDeliverable(2).sourcePath);
 }
 
 TEST_F(ConversionTest, NoDtdFileIsCreatedWhenTheMediumHasNone) {

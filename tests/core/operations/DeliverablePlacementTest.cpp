@@ -25,9 +25,6 @@ using test::ScriptedPrompt;
 using test::SysText;
 using Files = std::map<std::string, std::string>;  // path relative to the test folder -> bytes
 
-const std::string kAborted =
-    "変換を中止しました。納品媒体フォルダ内が不適切な状態になっている可能性があります。";
-
 const std::string kWork = "work/";
 const std::string R1 = "media/SURVEY/TISEKI/WORK/F1PROC_1/";
 const std::string R2 = "media/SURVEY/TISEKI/WORK/F1PROC_2/";
@@ -332,9 +329,8 @@ TEST(PlacementFailure, CancelledRetryAbortsAtOnce) {
         if (first.find("%n") != std::string::npos)
             first.replace(first.find("%n"), 2, f.dir / "photos/n.pdf");
         first += SysText(EIO);
-        EXPECT_EQ((std::vector<std::string>{first, first, kAborted}), f.prompt.texts());
-        EXPECT_EQ(MsgIcon::Warning, f.prompt.shown().back().icon);
-        EXPECT_EQ(MsgButtons::Ok, f.prompt.shown().back().buttons);
+        // The Retry/Cancel message twice; the caller undoes and tells the user.
+        EXPECT_EQ((std::vector<std::string>{first, first}), f.prompt.texts());
         EXPECT_EQ(c.after, f.Outside());
     }
 }
@@ -349,7 +345,7 @@ TEST(PlacementFailure, NoWorkFolderWhenACopyMustBeSaved) {
                              {}};
     ASSERT_NO_FATAL_FAILURE(f.Load(swap));
     EXPECT_FALSE(PlaceDeliverableFiles(f.session));
-    EXPECT_EQ(std::vector<std::string>{kAborted}, f.prompt.texts());
+    EXPECT_TRUE(f.prompt.texts().empty());
     EXPECT_EQ((Files{{R1 + P1, "a"}, {R1 + P2, "b"}}), f.Outside());
     EXPECT_EQ(0, f.Changes());
 }
@@ -379,7 +375,7 @@ TEST(PlacementFailure, UnusableAreasRefusedBeforeAnyChange) {
         ASSERT_NO_FATAL_FAILURE(f.Load(c));
         const Files before = f.Outside();
         EXPECT_FALSE(PlaceDeliverableFiles(f.session));
-        EXPECT_EQ(std::vector<std::string>{kAborted}, f.prompt.texts());
+        EXPECT_TRUE(f.prompt.texts().empty());
         EXPECT_EQ(before, f.Outside());
         EXPECT_EQ(0, f.Changes());
     }

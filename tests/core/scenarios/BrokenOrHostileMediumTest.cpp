@@ -30,8 +30,7 @@ const std::string kIndexFailed = "INDEX_D.XMLファイルの変更に失敗し�
 const std::string kSurveyFailed = "SURVEY.XMLファイルの変更に失敗しました。";
 const std::string kTskFailed = "SURV_TSK.XMLファイルの変更に失敗しました。";
 const std::string kCannotWrite = "納品媒体フォルダへ書き込むことができません。";
-const std::string kAborted =
-    "変換を中止しました。納品媒体フォルダ内が不適切な状態になっている可能性があります。";
+const std::string kPutBack = "変換を中止しました。納品媒体フォルダは変換前の状態に戻しました。";
 const std::string kAskDelete =
     "既に納品媒体に登録されている成果で、変換対象外に指定されている成果があります。"
     "変換を実行すると、これらのファイルを納品媒体から削除します。\n"
@@ -102,7 +101,7 @@ struct BadCase {
     MediaKind kind;    // after loading
     int deliverables;  // rows loaded
     RunResult result;
-    Texts texts;                              // every text shown after the confirmation
+    Texts texts;  // every text shown after the confirmation (a failure then puts the medium back)
     std::vector<std::string> unchanged = {};  // files of the medium that keep their bytes
     Edit edit = AddNewPhoto;
     std::function<void(FaultyFileSystem&, const CadastralMedium&)> faults = {};
@@ -357,8 +356,7 @@ const BadCase kCases[] = {
      RunResult::Failed,
      [](const CadastralMedium& m) {
          return std::vector<std::string>{
-             CopyRetry(m.outside + "new.jpg", m.root + kRecordFolder + "/TF1H1001.JPG", ENOTDIR),
-             kAborted};
+             CopyRetry(m.outside + "new.jpg", m.root + kRecordFolder + "/TF1H1001.JPG", ENOTDIR)};
      },
      {"SURVEY/TISEKI"}},
     {"RecordFolderIsFile",
@@ -368,8 +366,7 @@ const BadCase kCases[] = {
      RunResult::Failed,
      [](const CadastralMedium& m) {
          return std::vector<std::string>{
-             CopyRetry(m.outside + "new.jpg", m.root + kRecordFolder + "/TF1H1001.JPG", ENOTDIR),
-             kAborted};
+             CopyRetry(m.outside + "new.jpg", m.root + kRecordFolder + "/TF1H1001.JPG", ENOTDIR)};
      },
      {kRecordFolder, kTsk}},
     // Symbolic links leading out of the medium: never written through.
@@ -378,7 +375,7 @@ const BadCase kCases[] = {
      MediaKind::Convertible,
      2,
      RunResult::Failed,
-     Just(kAborted),
+     None(),
      {kTsk},
      AddAndUnmarkFirst},
     {"TisekiLinksOutside",
@@ -386,7 +383,7 @@ const BadCase kCases[] = {
      MediaKind::Convertible,
      2,
      RunResult::Failed,
-     Just(kAborted),
+     None(),
      {},
      AddAndUnmarkFirst},
     {"SurveyLinksOutside",
@@ -403,16 +400,18 @@ const BadCase kCases[] = {
          sfs::create_symlink(m.outside + "canary.pdf", m.root + kPhoto2);
      },
      MediaKind::Convertible,
-     2,
+     1,
      RunResult::Converted,
      None(),
      {},
      AddAndUnmarkFirst,
      {},
      [](const CadastralMedium& m, CMediaSession&) {
-         // The link took the first name; the new photo follows it.
-         EXPECT_EQ("canary", m.Get(kPhoto1));
-         EXPECT_EQ("new photo", m.Get(std::string(kRecordFolder) + "/TF1H1002.JPG"));
+         // A link is not a photo of the medium: not loaded, never copied, left as it is; the
+         // new photo takes the first name.
+         EXPECT_FALSE(test::Exists(m.root + kPhoto1));
+         EXPECT_EQ("new photo", m.Get(std::string(kRecordFolder) + "/TF1H1001.JPG"));
+         EXPECT_TRUE(sfs::is_symlink(m.root + kPhoto2));
      }},
     {"UnregisteredPhotoLinksOutside",
      [](CadastralMedium& m) {
@@ -420,7 +419,7 @@ const BadCase kCases[] = {
          sfs::create_symlink(m.outside + "canary.pdf", m.root + kPhoto1);
      },
      MediaKind::Convertible,
-     2,
+     1,
      RunResult::Converted,
      None(),
      {},
@@ -477,12 +476,13 @@ const BadCase kCases[] = {
      2,
      RunResult::Failed,
      [](const CadastralMedium& m) {
-         return std::vector<std::string>{DeleteRetry(m.root + kPhoto1, EACCES), kAborted};
+         return std::vector<std::string>{DeleteRetry(m.root + kPhoto1, EACCES)};
      },
      {kPhoto1, kPhoto2, kTsk},
      AddAndUnmarkFirst,
      [](FaultyFileSystem& fs, const CadastralMedium&) {
-         fs.Fail(FsOp::Unlink, EACCES, "TF1H1001.PDF", 0, -1);
+         // A deleted photo is moved into the conversion's journal.
+         fs.Fail(FsOp::RenameNoReplace, EACCES, "TF1H1001.PDF\n", 0, -1);
      }},
     {"RecordFolderReadOnly",
      {},
@@ -491,8 +491,7 @@ const BadCase kCases[] = {
      RunResult::Failed,
      [](const CadastralMedium& m) {
          return std::vector<std::string>{
-             CopyRetry(m.outside + "new.jpg", m.root + kRecordFolder + "/TF1H1003.JPG", EACCES),
-             kAborted};
+             CopyRetry(m.outside + "new.jpg", m.root + kRecordFolder + "/TF1H1003.JPG", EACCES)};
      },
      {kPhoto1, kPhoto2, kTsk},
      AddNewPhoto,
@@ -545,11 +544,13 @@ TEST_P(BadMedium, OutcomeAndNothingTouchedUnlessConfirmed) {
     // The two questions the go-ahead user answers are not part of the outcome.
     std::erase_if(shown,
                   [](const std::string& t) { return t == test::kConfirm || t == kAskDelete; });
-    EXPECT_EQ(c.texts(m), shown);
+    std::vector<std::string> expected = c.texts(m);
+    if (c.result == RunResult::Failed) expected.push_back(kPutBack);
+    EXPECT_EQ(expected, shown);
 
     EXPECT_EQ("", test::TreeDiff(outside, test::SnapshotTree(m.outside))) << "outside touched";
     const test::Tree after = test::SnapshotTree(m.root);
-    if (c.result != RunResult::Converted && c.result != RunResult::Failed) {
+    if (c.result != RunResult::Converted) {
         EXPECT_EQ("", test::TreeDiff(medium, after)) << "medium changed without a conversion";
     }
     for (const std::string& path : c.unchanged) {

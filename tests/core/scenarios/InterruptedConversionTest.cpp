@@ -1,23 +1,21 @@
 // A conversion killed before each of its file-system calls, or failing at each of its writes
-// with a full disk or an I/O error, in turn: every management file is left whole (a version
-// the conversion writes), the medium still loads, no deliverable file is lost, and a failure
-// shows the message of the step that failed.
+// (full disk, I/O error, no permission; the Retry/Cancel message answered Cancel), in turn:
+// the medium ends exactly as it was or exactly as the uninterrupted conversion makes it —
+// names, bytes, modes, folders, every photo with its subtitle — and no journal is left.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <utility>
 
 #include "FaultyFileSystem.h"
 #include "MediumFixture.h"
-#include "core/base/ErrorText.h"
-#include "core/operations/BuiltInDtdImage.h"
-#include "core/xml/XmlDom.h"
+#include "TreeSnapshot.h"
+#include "core/io/Journal.h"
+#include "core/operations/ConversionRecovery.h"
 
 namespace orvo {
 namespace {
@@ -26,9 +24,10 @@ using test::CadastralMedium;
 using test::FaultyFileSystem;
 using test::FsOp;
 
-const char* const kXmlFiles[] = {"INDEX_D.XML", "SURVEY/SURVEY.XML", "SURVEY/TISEKI/SURV_TSK.XML"};
+const std::string kPutBack = "変換を中止しました。納品媒体フォルダは変換前の状態に戻しました。";
+const std::string kNoJournal = "納品媒体フォルダに変換の記録を作成できませんでした。\n";
 
-// Photos listed in this order get swapped (1002 <-> 1001, needing the work folder),
+// Photos listed in this order get swapped (1002 <-> 1001, needing a saved copy),
 // TF1H1005.PDF is deleted, TF1H1004.PDF renumbered to 1003 and the new photo added as 1004.
 CadastralMedium MakeMedium() {
     return CadastralMedium({{"TF1H1002.PDF", "photo b"},
@@ -36,9 +35,6 @@ CadastralMedium MakeMedium() {
                             {"TF1H1005.PDF", "photo e"},
                             {"TF1H1004.PDF", "photo d"}});
 }
-
-// Every content that must survive somewhere (the deleted photo's need not).
-const std::set<std::string> kKept = {"photo a", "photo b", "photo d", "new photo"};
 
 // Loads the medium, makes the edits and runs the convert command; `hook` sees every call of
 // the command (not of the load), `faults` may arm the file system after the load, `texts`
@@ -67,16 +63,8 @@ test::RunResult Convert(const CadastralMedium& m,
     return result;
 }
 
-// The contents of every regular file below `folder`.
-std::multiset<std::string> Contents(const std::string& folder) {
-    std::multiset<std::string> out;
-    for (const auto& [path, e] : test::SnapshotTree(folder))
-        if (e.type == 'f') out.insert(e.content);
-    return out;
-}
-
 // Temporary files live on a memory file system when there is one: a few hundred runs of a
-// conversion that syncs every file would otherwise take minutes.
+// conversion that syncs its files would otherwise take minutes.
 class CrashSafety : public testing::Test {
 protected:
     void SetUp() override {
@@ -85,6 +73,26 @@ protected:
         hadTmp_ = old != nullptr;
         if (std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0)
             ::setenv("TMPDIR", "/dev/shm", 1);
+
+        // The medium before, and as a clean run leaves it.
+        CadastralMedium m = MakeMedium();
+        before_ = test::SnapshotTree(m.root);
+        outside_ = test::SnapshotTree(m.outside);
+        EXPECT_EQ(test::RunResult::Converted,
+                  Convert(m, [&](long n, FsOp, const std::string&) { total_ = n; }));
+        after_ = test::SnapshotTree(m.root);
+        // The clean run places every photo with its subtitle.
+        const std::string tsk = test::FromCp932(m.Get("SURVEY/TISEKI/SURV_TSK.XML"));
+        for (const char* pair :
+             {">TF1H1001.PDF</地籍調査成果ファイル名><地籍調査成果ファイル名副題>杭 TF1H1002.PDF<",
+              ">TF1H1002.PDF</地籍調査成果ファイル名><地籍調査成果ファイル名副題>杭 TF1H1001.PDF<",
+              ">TF1H1003.PDF</地籍調査成果ファイル名><地籍調査成果ファイル名副題>杭 TF1H1004.PDF<",
+              ">TF1H1004.JPG</地籍調査成果ファイル名><地籍調査成果ファイル名副題>新規<"})
+            EXPECT_NE(std::string::npos, tsk.find(pair)) << pair << "\n" << tsk;
+        EXPECT_EQ("photo b", m.Get(std::string(test::kRecordFolder) + "/TF1H1001.PDF"));
+        EXPECT_EQ("photo a", m.Get(std::string(test::kRecordFolder) + "/TF1H1002.PDF"));
+        EXPECT_EQ("photo d", m.Get(std::string(test::kRecordFolder) + "/TF1H1003.PDF"));
+        EXPECT_EQ("new photo", m.Get(std::string(test::kRecordFolder) + "/TF1H1004.JPG"));
     }
     void TearDown() override {
         if (hadTmp_)
@@ -93,41 +101,37 @@ protected:
             ::unsetenv("TMPDIR");
     }
 
+    // The medium equals `before_` or (when `mayBeDone`) `after_`; nothing outside changed.
+    // `probeMayStay`: killed while the checks probe the medium folder, before the conversion
+    // began, an empty probe file (CHKxxxx.TMP) may be left in it.
+    void ExpectBeforeOrAfter(const CadastralMedium& m, bool mayBeDone, bool probeMayStay = false) {
+        test::Tree now = test::SnapshotTree(m.root);
+        if (probeMayStay) {
+            std::erase_if(now, [](const auto& entry) {
+                const std::string& name = entry.first;
+                return name.starts_with("CHK") && name.ends_with(".TMP") &&
+                       entry.second.content.size() <= 1;
+            });
+        }
+        if (!mayBeDone || now != after_) {
+            EXPECT_EQ("", test::TreeDiff(before_, now)) << "neither as it was nor converted";
+        }
+        EXPECT_EQ("", test::TreeDiff(outside_, test::SnapshotTree(m.outside)));
+    }
+
+    test::Tree before_, after_, outside_;
+    long total_ = 0;
+
 private:
     std::string savedTmp_;
     bool hadTmp_ = false;
 };
 
-TEST_F(CrashSafety, KilledBeforeAnyCallLeavesWholeFilesAndEveryPhoto) {
-    // A clean run: the number of calls, and every version each management file passes through.
-    std::map<std::string, std::set<std::string>> versions;
-    long total = 0;
-    {
-        CadastralMedium m = MakeMedium();
-        auto record = [&] {
-            for (const char* file : kXmlFiles)
-                if (test::Exists(m.root + file)) versions[file].insert(m.Get(file));
-        };
-        record();
-        Convert(m, [&](long n, FsOp, const std::string&) {
-            total = n;
-            record();
-        });
-        record();
-        ASSERT_EQ(kKept, [&] {
-            std::set<std::string> got;
-            for (const std::string& c : Contents(m.root))
-                if (kKept.count(c)) got.insert(c);
-            return got;
-        }()) << "the clean run places every photo";
-        EXPECT_FALSE(test::Exists(m.root + test::kRecordFolder + "/TF1H1005.PDF"));
-    }
-    ASSERT_GT(total, 50);
-    for (const char* file : kXmlFiles) EXPECT_GE(versions[file].size(), 2u) << file;
-
-    const std::set<std::string> dtds = {"<!-- old dtd -->\n", std::string(BuiltInDtdImage())};
-    int killed = 0;
-    for (long k = 1; k <= total; ++k) {
+TEST_F(CrashSafety, KilledBeforeAnyCallRecoversToBeforeOrConverted) {
+    ASSERT_GT(total_, 50);
+    ASSERT_NE(before_, after_);
+    int killed = 0, rolledBack = 0, finished = 0;
+    for (long k = 1; k <= total_; ++k) {
         SCOPED_TRACE("killed before call " + std::to_string(k));
         CadastralMedium m = MakeMedium();
         const pid_t child = ::fork();
@@ -143,254 +147,85 @@ TEST_F(CrashSafety, KilledBeforeAnyCallLeavesWholeFilesAndEveryPhoto) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         ++killed;
 
-        bool whole = true;
-        for (const char* file : kXmlFiles) {
-            const bool ok = test::Exists(m.root + file) && versions[file].count(m.Get(file));
-            EXPECT_TRUE(ok) << file << " is not a version the conversion writes";
-            whole = whole && ok;
-        }
-        // The DTD is the old one, the built-in one, or (between rename and rewrite) absent.
-        for (const char* dtd : {"TIND_D01.DTD", "TIND_D04.DTD"}) {
-            if (test::Exists(m.root + dtd)) {
-                EXPECT_TRUE(dtds.count(m.Get(dtd))) << dtd << " is partly written";
-            }
-        }
-
-        std::multiset<std::string> found = Contents(m.root);
-        found.merge(Contents(m.work));
-        found.merge(Contents(m.outside));
-        for (const std::string& photo : kKept) EXPECT_TRUE(found.count(photo)) << photo << " lost";
-        EXPECT_EQ("new photo", test::ReadFile(m.outside + "new.jpg"));
-
-        if (whole) {
-            test::GoAheadPrompt prompt;
-            CMediaSession session(RealFileSystem(), prompt, m.work);
-            LoadMedia(session, m.root);
-            const MediaKind kind = session.State().kind;
-            EXPECT_TRUE(kind == MediaKind::Convertible || kind == MediaKind::AlreadyConverted);
-            EXPECT_EQ(1, session.GetAreaCount());
-        }
+        // The next program to open the medium recovers it first.
+        test::GoAheadPrompt prompt;
+        const RecoveryOutcome outcome =
+            RecoverInterruptedConversion(RealFileSystem(), prompt, m.root);
+        ASSERT_NE(RecoveryOutcome::Failed, outcome)
+            << (prompt.texts.empty() ? "" : prompt.texts[0]);
+        rolledBack += outcome == RecoveryOutcome::RolledBack;
+        finished += outcome == RecoveryOutcome::Finished;
+        ExpectBeforeOrAfter(m, outcome != RecoveryOutcome::RolledBack,
+                            outcome == RecoveryOutcome::NothingToDo);
+        EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), m.root));
         if (HasFailure()) break;  // one broken kill point tells enough
     }
-    EXPECT_EQ(total, killed);
-    std::printf("[ %d kill points checked ]\n", killed);
+    EXPECT_EQ(total_, killed);
+    EXPECT_GT(rolledBack, 0);
+    std::printf("[ %d kill points checked: %d rolled back, %d finished ]\n", killed, rolledBack,
+                finished);
 }
 
-const std::string kCannotWrite = "納品媒体フォルダへ書き込むことができません。";
-const std::string kAborted =
-    "変換を中止しました。納品媒体フォルダ内が不適切な状態になっている可能性があります。";
-
-std::string CopyRetry(const std::string& from, const std::string& to, int err) {
-    return "ファイルをコピーできません。\n\nコピー元ファイル:\n" + from + "\nコピー先ファイル:\n" +
-           to + "\n\n" + SystemErrorText(err);
-}
-std::string RenameRetry(const std::string& names, int err) {
-    const auto nl = names.find('\n');
-    return "ファイルを名称変更できません。\n\n変更元ファイル:\n" + names.substr(0, nl) +
-           "\n変更先ファイル:\n" + names.substr(nl + 1) + "\n\n" + SystemErrorText(err);
-}
-std::string RenameFailed(const char* from, const char* to) {
-    return std::string("ファイル名の変更に失敗しました。[") + from + "]>[" + to + "]";
-}
-
-// One call that changes data, as a clean run makes it.
-struct WriteCall {
-    FsOp op;
-    std::string file;      // the path opened (also for descriptor calls); "from\nto" of a rename
-    std::string copyFrom;  // the file read just before, when `file` is a copy's new file
-    std::string copyTo;    // where that copy is renamed to
-};
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// The steps of the conversion, in order, and what a failed write in each one shows.
-enum class Step {
-    Probe,
-    Index,
-    DtdRename,
-    Dtd,
-    XslRename,
-    Survey,
-    SurveyXslRename,
-    Placement,
-    Tsk
-};
-
-// The step of every write of a clean run, from the files the writes go to.
-std::vector<Step> StepsOf(const std::vector<WriteCall>& calls, const std::string& root) {
-    std::vector<Step> steps;
-    Step step = Step::Probe;
-    for (const WriteCall& c : calls) {
-        const bool rename = c.op == FsOp::Rename || c.op == FsOp::RenameNoReplace;
-        if (Has(c.file, "/CHK"))
-            step = Step::Probe;
-        else if (step == Step::Probe)
-            step = Step::Index;
-        else if (rename && Has(c.file, "TIND_D01.DTD\n"))
-            step = Step::DtdRename;
-        else if (Has(c.file, ".orvo-dtd-"))
-            step = Step::Dtd;
-        else if (rename && Has(c.file, "INDE_D04.XSL\n"))
-            step = Step::XslRename;
-        else if (step == Step::XslRename)
-            step = Step::Survey;
-        else if (rename && Has(c.file, "SURVEY01.XSL\n"))
-            step = Step::SurveyXslRename;
-        else if (c.file.starts_with(root + "SURVEY/TISEKI/.orvo-") && !Has(c.file, ".orvo-copy-"))
-            step = Step::Tsk;
-        else if (step == Step::SurveyXslRename)
-            step = Step::Placement;
-        steps.push_back(step);
-    }
-    return steps;
-}
-
-// What the user sees when `c`, in `step`, fails with `err`; empty when the conversion gets
-// over it.
-std::vector<std::string> ExpectedTexts(Step step, const WriteCall& c, int err) {
-    const bool copy = Has(c.file, ".orvo-copy-");
-    std::vector<std::string> texts;
-    if (copy) texts.push_back(CopyRetry(c.copyFrom, c.copyTo, err));
-    switch (step) {
-        case Step::Probe:
-            return {kCannotWrite};
-        case Step::Index:
-            texts.push_back("INDEX_D.XMLファイルの変更に失敗しました。");
-            return texts;
-        case Step::DtdRename:
-            return {RenameRetry(c.file, err), RenameFailed("TIND_D01.DTD", "TIND_D04.DTD")};
-        case Step::Dtd:
-            // A refused rename over the old file is done again after deleting it.
-            if (c.op == FsOp::Rename) return {};
-            return {std::string("TIND_D04.DTDファイルの作成に失敗しました。[") +
-                    (c.op == FsOp::OpenFile ? "-4" : "-5") + "]"};
-        case Step::XslRename:
-            return {RenameRetry(c.file, err), RenameFailed("INDE_D04.XSL", "TIND_D04.XSL")};
-        case Step::Survey:
-            texts.push_back("SURVEY.XMLファイルの変更に失敗しました。");
-            return texts;
-        case Step::SurveyXslRename:
-            return {RenameRetry(c.file, err), RenameFailed("SURVEY01.XSL", "TSUR_D01.XSL")};
-        case Step::Placement:
-            if (!copy) texts.push_back(RenameRetry(c.file, err));
-            texts.push_back(kAborted);
-            return texts;
-        case Step::Tsk:
-            return {"SURV_TSK.XMLファイルの変更に失敗しました。"};
-    }
-    return texts;
-}
-
-TEST_F(CrashSafety, FullDiskOrIoErrorAtAnyWriteStopsWithTheFailingStepsMessage) {
-    // A clean run: every write with its file, and every version of the management files.
-    std::map<std::string, std::set<std::string>> versions;
-    std::vector<WriteCall> calls;
-    std::string root, cleanDir;
+TEST_F(CrashSafety, FailureAtAnyWritePutsTheMediumBack) {
+    // Every write of a clean run.
+    long writes = 0;
     {
         CadastralMedium m = MakeMedium();
-        root = m.root;
-        cleanDir = m.dir.path();
-        auto record = [&] {
-            for (const char* file : kXmlFiles)
-                if (test::Exists(m.root + file)) versions[file].insert(m.Get(file));
-        };
-        record();
-        std::string lastOpen, previousOpen, writing;
-        Convert(
-            m,
-            [&](long, FsOp op, const std::string& path) {
-                record();
-                if (op == FsOp::OpenFile) previousOpen = std::exchange(lastOpen, path);
-            },
-            [&](FaultyFileSystem& fs) {
-                fs.failWrite = [&](long, FsOp op, const std::string& path) {
-                    WriteCall c{op, path, {}, {}};
-                    if (op == FsOp::OpenFile) {
-                        writing = path;
-                        c.copyFrom = previousOpen;
-                    } else if (op != FsOp::Rename && op != FsOp::RenameNoReplace) {
-                        c.file = writing;
-                    }
-                    calls.push_back(c);
-                    return 0;
-                };
-            });
-        record();
+        Convert(m, {}, [&](FaultyFileSystem& fs) {
+            fs.failWrite = [&](long n, FsOp, const std::string&) {
+                writes = n;
+                return 0;
+            };
+        });
     }
-    // A copy is named by the file it reads and the name its new file is renamed to.
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].op != FsOp::OpenFile || !Has(calls[i].file, ".orvo-copy-")) continue;
-        for (std::size_t j = i + 1; j < calls.size(); ++j) {
-            if (calls[j].op == FsOp::Rename && calls[j].file.starts_with(calls[i].file + "\n")) {
-                const std::string from = calls[i].copyFrom;
-                const std::string to = calls[j].file.substr(calls[i].file.size() + 1);
-                for (std::size_t k = i; k <= j; ++k) calls[k].copyFrom = from, calls[k].copyTo = to;
-                break;
-            }
-        }
-    }
-    const std::vector<Step> steps = StepsOf(calls, root);
-    // Every step writes, in order.
-    ASSERT_TRUE(std::is_sorted(steps.begin(), steps.end()));
-    ASSERT_EQ(9u, std::set<Step>(steps.begin(), steps.end()).size());
+    ASSERT_GT(writes, 30);
 
-    int runs = 0;
-    for (std::size_t n = 1; n <= calls.size(); ++n) {
-        for (const int err : {ENOSPC, EIO}) {
-            const WriteCall& call = calls[n - 1];
-            SCOPED_TRACE("write " + std::to_string(n) + " (" + call.file + ") fails with " +
-                         std::to_string(err));
+    int runs = 0, failed = 0;
+    for (long n = 1; n <= writes; ++n) {
+        for (const int err : {ENOSPC, EIO, EPERM}) {
+            SCOPED_TRACE("write " + std::to_string(n) + " fails with " + std::to_string(err));
             CadastralMedium m = MakeMedium();
-            const test::Tree before = test::SnapshotTree(m.root);
             std::vector<std::string> texts;
             const test::RunResult result = Convert(
                 m, {},
                 [&](FaultyFileSystem& fs) {
                     fs.failWrite = [&](long i, FsOp, const std::string&) {
-                        return i == static_cast<long>(n) ? err : 0;
+                        return i == n ? err : 0;
                     };
                 },
                 &texts);
             ++runs;
             // The confirmation and the deletion question are the user's, not the outcome.
             std::erase_if(texts, [](const std::string& t) {
-                return t == test::kConfirm || Has(t, "変換対象外に指定されている成果があります");
+                return t == test::kConfirm ||
+                       t.find("変換対象外に指定されている成果があります") != std::string::npos;
             });
-            const Step step = steps[n - 1];
-            std::vector<std::string> expected = ExpectedTexts(step, call, err);
-            for (std::string& text : expected) {
-                for (auto at = text.find(cleanDir); at != std::string::npos;
-                     at = text.find(cleanDir, at))
-                    text.replace(at, cleanDir.size(), m.dir.path());
+            if (result == test::RunResult::Converted) {
+                // Got over it (a replacing rename refused is done again after a delete).
+                EXPECT_EQ("", test::TreeDiff(after_, test::SnapshotTree(m.root)));
+            } else {
+                ++failed;
+                // The checks refuse before any change; later the failing step says what
+                // failed and the medium is put back.
+                if (result == test::RunResult::Failed) {
+                    ASSERT_FALSE(texts.empty());
+                    if (texts.size() == 1) {
+                        // The journal itself could not be made: nothing was changed.
+                        EXPECT_EQ(0u, texts[0].find(kNoJournal)) << texts[0] << " / " << n;
+                    } else {
+                        EXPECT_EQ(kPutBack, texts.back());
+                    }
+                } else {
+                    EXPECT_EQ(test::RunResult::ChecksRefused, result);
+                }
+                ExpectBeforeOrAfter(m, false);
             }
-            EXPECT_EQ(expected, texts);
-            EXPECT_EQ(expected.empty()      ? test::RunResult::Converted
-                      : step == Step::Probe ? test::RunResult::ChecksRefused
-                                            : test::RunResult::Failed,
-                      result);
-            if (step == Step::Probe) {
-                EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(m.root)));
-            }
-
-            for (const char* file : kXmlFiles) {
-                ASSERT_TRUE(test::Exists(m.root + file)) << file;
-                const std::string bytes = m.Get(file);
-                EXPECT_TRUE(versions[file].count(bytes)) << file << " is not a written version";
-                XmlResult parsed;
-                EXPECT_TRUE(XmlDocument::Parse(bytes, file, parsed)) << file;
-            }
-            std::multiset<std::string> found = Contents(m.root);
-            found.merge(Contents(m.work));
-            found.merge(Contents(m.outside));
-            for (const std::string& photo : kKept) EXPECT_TRUE(found.count(photo)) << photo;
-            for (const auto& [path, e] : test::SnapshotTree(m.root))
-                EXPECT_FALSE(Has(path, ".orvo-")) << path << " left behind";
+            EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), m.root));
             if (HasFailure()) return;  // one broken write point tells enough
         }
     }
-    std::printf("[ %zu writes, %d failed runs checked ]\n", calls.size(), runs);
+    EXPECT_GT(failed, runs / 2);
+    std::printf("[ %ld writes, %d failed runs checked ]\n", writes, runs);
 }
 
 }  // namespace

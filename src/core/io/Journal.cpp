@@ -1,0 +1,355 @@
+#include "core/io/Journal.h"
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <vector>
+
+#include "core/base/PathOps.h"
+#include "core/io/WorkFolder.h"
+
+namespace orvo {
+namespace {
+
+constexpr std::string_view kHeader = "ORVO-JOURNAL 1\n";
+
+// Record kinds. Each record is the kind, then its fields as "<length>:<bytes>", then "\n".
+enum : char {
+    kCreated = 'C',        // path: a new file
+    kRenamed = 'R',        // from, to
+    kKept = 'K',           // path, name in kept/: the file was moved into the journal
+    kFolderMade = 'D',     // path
+    kFolderRemoved = 'E',  // path, mode (octal)
+    kMode = 'M',           // path, mode (octal) it had
+    kTime = 'T',           // path, seconds, nanoseconds it had
+    kCommitted = 'X',
+};
+
+struct Record {
+    char kind = 0;
+    std::vector<std::string> fields;
+};
+
+bool IsMissing(int err) {
+    return err == ENOENT || err == ENOTDIR;
+}
+
+// True for a log that holds no record: a journal whose log is only this far was never used.
+bool IsUnused(std::string_view log) {
+    return kHeader.starts_with(log);
+}
+
+bool Exists(IFileSystem& fs, const std::string& path) {
+    FileStat st;
+    return fs.Lstat(path, st) == 0;
+}
+
+// The records of a log; a record cut short at the end (the process died while writing it:
+// its change was never made) is left out. False when the log is not a journal log.
+bool ParseLog(std::string_view log, std::vector<Record>& out) {
+    if (!log.starts_with(kHeader)) return false;
+    std::size_t at = kHeader.size();
+    while (at < log.size()) {
+        Record record;
+        record.kind = log[at++];
+        bool complete = false;
+        while (at < log.size()) {
+            if (log[at] == '\n') {
+                ++at;
+                complete = true;
+                break;
+            }
+            std::size_t length = 0;
+            const auto [end, ec] =
+                std::from_chars(log.data() + at, log.data() + log.size(), length);
+            const std::size_t colon = static_cast<std::size_t>(end - log.data());
+            if (ec != std::errc() || colon >= log.size() || log[colon] != ':' ||
+                length > log.size() - colon - 1)
+                break;
+            record.fields.emplace_back(log.substr(colon + 1, length));
+            at = colon + 1 + length;
+        }
+        if (!complete) break;
+        out.push_back(std::move(record));
+    }
+    return true;
+}
+
+mode_t ParseMode(const std::string& text) {
+    unsigned mode = 0;
+    std::from_chars(text.data(), text.data() + text.size(), mode, 8);
+    return static_cast<mode_t>(mode);
+}
+
+// Flushes everything written to the medium's file system (one flush, where the system has
+// it, instead of one per changed folder).
+int SyncMedium(IFileSystem& fs, const std::string& root) {
+    int fd = -1;
+    if (int err = fs.OpenFile(root, kOpenRead, 0, fd)) return err;
+    const int err = fs.SyncFileSystemOf(fd);
+    const int closeErr = fs.Close(fd);
+    return err ? err : closeErr;
+}
+
+// Flushes the entries of `folder`.
+int SyncFolder(IFileSystem& fs, const std::string& folder) {
+    int fd = -1;
+    if (int err = fs.OpenFile(folder, kOpenRead, 0, fd)) return err;
+    const int err = fs.Sync(fd);
+    const int closeErr = fs.Close(fd);
+    return err ? err : closeErr;
+}
+
+// Undoes one record; the medium is looked at first, so a change that never happened or was
+// undone already is left alone. `root` and `keptFolder` end in "/".
+int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder, const Record& r) {
+    const auto path = [&](std::size_t i) { return root + r.fields[i]; };
+    const std::size_t need =
+        r.kind == kRenamed || r.kind == kKept || r.kind == kMode || r.kind == kFolderRemoved ? 2
+        : r.kind == kTime                                                                    ? 3
+                                                                                             : 1;
+    // A commit mark whose flush failed: the run is rolled back all the same.
+    if (r.kind == kCommitted) return 0;
+    if (r.fields.size() < need) return EINVAL;
+    // The log lies on the medium like everything else: a path that could leave the medium is
+    // not followed.
+    if (!IsSafeRelativePath(r.fields[0])) return EINVAL;
+    if (r.kind == kRenamed && !IsSafeRelativePath(r.fields[1])) return EINVAL;
+    if (r.kind == kKept && !IsSafeFileName(r.fields[1])) return EINVAL;
+    FileStat st;
+    switch (r.kind) {
+        case kCreated: {
+            const int err = fs.Lstat(path(0), st);
+            if (IsMissing(err)) return 0;
+            if (err) return err;
+            if (st.type == FileType::Folder) return EISDIR;
+            const int unlinkErr = fs.Unlink(path(0));
+            return IsMissing(unlinkErr) ? 0 : unlinkErr;
+        }
+        case kRenamed: {
+            const std::string from = path(0), to = path(1);
+            if (!Exists(fs, to) || Exists(fs, from)) return 0;
+            return fs.RenameNoReplace(to, from);
+        }
+        case kKept: {
+            const std::string original = path(0), kept = keptFolder + r.fields[1];
+            if (!Exists(fs, kept)) return 0;
+            if (Exists(fs, original)) return EEXIST;
+            return fs.RenameNoReplace(kept, original);
+        }
+        case kFolderMade: {
+            const int err = fs.RemoveFolder(path(0));
+            return IsMissing(err) ? 0 : err;
+        }
+        case kFolderRemoved:
+            if (Exists(fs, path(0))) return 0;
+            return fs.MakeFolder(path(0), ParseMode(r.fields[1]));
+        case kMode: {
+            const int err = fs.ChangeMode(path(0), ParseMode(r.fields[1]));
+            return IsMissing(err) ? 0 : err;
+        }
+        case kTime: {
+            timespec time{};
+            std::from_chars(r.fields[1].data(), r.fields[1].data() + r.fields[1].size(),
+                            time.tv_sec);
+            std::from_chars(r.fields[2].data(), r.fields[2].data() + r.fields[2].size(),
+                            time.tv_nsec);
+            const int err = fs.SetModifiedTime(path(0), time);
+            return IsMissing(err) ? 0 : err;
+        }
+        default:
+            return EINVAL;
+    }
+}
+
+// Removes the journal folder: what it keeps and its scratch files first, the log last, so a
+// removal cut short still leaves a log that says what to do.
+int RemoveJournal(IFileSystem& fs, const std::string& folder) {
+    const auto noSleep = [](std::chrono::milliseconds) {};
+    for (const char* sub : {"kept", "work"}) {
+        if (!RemoveFolderTree(fs, folder + sub, noSleep)) return EIO;
+    }
+    const int err = fs.Unlink(folder + "log");
+    if (err && !IsMissing(err)) return err;
+    if (!RemoveFolderTree(fs, folder, noSleep)) return EIO;
+    return Exists(fs, folder) ? EIO : 0;
+}
+
+// Undoes the records in reverse order, makes the undo durable and removes the journal.
+int UndoAll(IFileSystem& fs, const std::string& root, const std::string& folder,
+            const std::vector<Record>& records) {
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        if (int err = Undo(fs, root, folder + "kept/", *it)) return err;
+    }
+    if (int err = SyncMedium(fs, root)) return err;
+    return RemoveJournal(fs, folder);
+}
+
+}  // namespace
+
+JournalState FindJournal(IFileSystem& fs, const std::string& root) {
+    const std::string folder = NormalizeFolderPath(root) + kJournalFolderName + "/";
+    if (!Exists(fs, folder)) return JournalState::None;
+    std::string log;
+    std::vector<Record> records;
+    if (ReadWholeFile(fs, folder + "log", log) != 0 || !ParseLog(log, records))
+        return JournalState::Committed;
+    for (const Record& r : records) {
+        if (r.kind == kCommitted) return JournalState::Committed;
+    }
+    return JournalState::Unfinished;
+}
+
+int RecoverJournal(IFileSystem& fs, const std::string& root) {
+    const std::string medium = NormalizeFolderPath(root);
+    const std::string folder = medium + kJournalFolderName + "/";
+    FileStat st;
+    const int err = fs.Lstat(folder, st);
+    if (IsMissing(err)) return 0;
+    if (err) return err;
+    if (st.type != FileType::Folder) return ENOTDIR;
+
+    std::string log;
+    std::vector<Record> records;
+    const int readErr = ReadWholeFile(fs, folder + "log", log);
+    if (readErr && !IsMissing(readErr)) return readErr;
+    // Never begun, or removed all but the folder: nothing to undo.
+    if (readErr || IsUnused(log)) return RemoveJournal(fs, folder);
+    // A log that is not ours is left alone.
+    if (!ParseLog(log, records)) return EINVAL;
+    for (const Record& r : records) {
+        if (r.kind == kCommitted) return RemoveJournal(fs, folder);
+    }
+    return UndoAll(fs, medium, folder, records);
+}
+
+CJournal::CJournal(IFileSystem& fs, std::string root)
+    : fs_(fs), root_(NormalizeFolderPath(root)), folder_(root_ + kJournalFolderName + "/") {}
+
+CJournal::~CJournal() {
+    CloseLog();
+}
+
+int CJournal::CloseLog() {
+    if (log_ < 0) return 0;
+    const int err = fs_.Close(log_);
+    log_ = -1;
+    return err;
+}
+
+int CJournal::Begin() {
+    if (int err = fs_.MakeFolder(folder_, 0700)) return err;
+    begun_ = true;
+    for (const char* sub : {"kept", "work"}) {
+        if (int err = fs_.MakeFolder(folder_ + sub, 0700)) return err;
+    }
+    if (int err =
+            fs_.OpenFile(folder_ + "log", kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow,
+                         0600, log_)) {
+        log_ = -1;
+        return err;
+    }
+    if (int err = fs_.Write(log_, kHeader.data(), kHeader.size())) return err;
+    if (int err = fs_.Sync(log_)) return err;
+    if (int err = SyncFolder(fs_, folder_)) return err;
+    return SyncFolder(fs_, root_);
+}
+
+bool CJournal::Owns(std::string_view path) const {
+    return path.starts_with(folder_) ||
+           path == std::string_view(folder_).substr(0, folder_.size() - 1);
+}
+
+bool CJournal::Covers(std::string_view path) const {
+    return path.starts_with(root_) && !Owns(path);
+}
+
+std::string CJournal::Relative(std::string_view path) const {
+    return std::string(path.substr(root_.size()));
+}
+
+int CJournal::Append(char op, std::initializer_list<std::string_view> fields) {
+    if (log_ < 0) return EBADF;
+    std::string record(1, op);
+    for (std::string_view f : fields) {
+        record += std::to_string(f.size());
+        record += ':';
+        record += f;
+    }
+    record += '\n';
+    return fs_.Write(log_, record.data(), record.size());
+}
+
+int CJournal::NoteCreated(const std::string& path) {
+    const int err = Append(kCreated, {Relative(path)});
+    if (!err) created_.insert(path);
+    return err;
+}
+
+int CJournal::NoteRenamed(const std::string& from, const std::string& to) {
+    created_.erase(from);
+    return Append(kRenamed, {Relative(from), Relative(to)});
+}
+
+int CJournal::NoteFolderMade(const std::string& path) {
+    return Append(kFolderMade, {Relative(path)});
+}
+
+int CJournal::NoteFolderRemoved(const std::string& path) {
+    FileStat st;
+    const mode_t mode = fs_.Lstat(path, st) == 0 ? st.mode : 0777;
+    char octal[16];
+    const auto end = std::to_chars(octal, octal + sizeof octal, static_cast<unsigned>(mode), 8).ptr;
+    return Append(kFolderRemoved, {Relative(path), std::string_view(octal, end - octal)});
+}
+
+int CJournal::NoteMode(const std::string& path, mode_t mode) {
+    char octal[16];
+    const auto end = std::to_chars(octal, octal + sizeof octal, static_cast<unsigned>(mode), 8).ptr;
+    return Append(kMode, {Relative(path), std::string_view(octal, end - octal)});
+}
+
+int CJournal::NoteTime(const std::string& path, const timespec& time) {
+    return Append(kTime,
+                  {Relative(path), std::to_string(time.tv_sec), std::to_string(time.tv_nsec)});
+}
+
+int CJournal::Keep(const std::string& path) {
+    FileStat st;
+    if (int err = fs_.Lstat(path, st)) return err;
+    if (st.type == FileType::Folder) return EISDIR;
+    const std::string name = std::to_string(kept_++);
+    if (int err = Append(kKept, {Relative(path), name})) return err;
+    created_.erase(path);
+    return fs_.RenameNoReplace(path, folder_ + "kept/" + name);
+}
+
+int CJournal::Commit() {
+    if (int err = SyncMedium(fs_, root_)) return err;
+    if (int err = Append(kCommitted, {})) return err;
+    if (int err = fs_.Sync(log_)) return err;
+    CloseLog();
+    begun_ = false;
+    // Past the commit point: a journal that cannot be removed now is finished by the next
+    // recovery.
+    RemoveJournal(fs_, folder_);
+    return 0;
+}
+
+int CJournal::RollBack() {
+    if (!begun_) return 0;
+    CloseLog();
+    std::string log;
+    std::vector<Record> records;
+    int err = ReadWholeFile(fs_, folder_ + "log", log);
+    if (IsMissing(err) || (!err && IsUnused(log))) {
+        // Begin failed before the log was whole: no change was made.
+        err = RemoveJournal(fs_, folder_);
+    } else if (!err) {
+        err = ParseLog(log, records) ? UndoAll(fs_, root_, folder_, records) : EINVAL;
+    }
+    if (!err) begun_ = false;
+    return err;
+}
+
+}  // namespace orvo

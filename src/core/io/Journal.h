@@ -1,0 +1,104 @@
+// A rollback journal for many changes to one folder tree (a delivery medium), so that they
+// happen all together or not at all.
+//
+// The journal is a hidden folder at the medium root, on the medium's own file system:
+//
+//   .orvo-journal/log      one record per change, appended before the change is made
+//   .orvo-journal/kept/N   files replaced or deleted, moved here instead (a rename)
+//   .orvo-journal/work/    scratch files of the run (copies, temporaries)
+//
+// Begin makes the journal durable before the first change. Each record is written before its
+// change without a flush of its own: a process that dies leaves every record of what it did.
+// Commit makes the changes durable, marks the log committed and removes the journal (the
+// commit point is the flushed mark). RollBack undoes the changes in reverse order. Every undo
+// checks the medium first, so an undo interrupted at any step may simply be run again, and a
+// record whose change never happened undoes nothing.
+//
+// Paths in records are relative to the medium root, so a medium mounted elsewhere later is
+// still recovered.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/io/FileSystem.h"
+
+namespace orvo {
+
+inline constexpr const char* kJournalFolderName = ".orvo-journal";
+
+enum class JournalState {
+    None,        // no journal on the medium
+    Unfinished,  // changes may have been made; the commit point was not reached
+    Committed,   // every change is in place; only the journal's removal is left
+};
+
+// What a medium holds. A journal folder without a log was never begun or was almost removed:
+// no change depends on it, and it counts as committed.
+JournalState FindJournal(IFileSystem& fs, const std::string& root);
+
+// Rolls back an unfinished journal or finishes a committed one, then removes it. 0 when the
+// medium holds no journal afterwards; otherwise the errno that stopped it (the journal stays,
+// with every file it keeps).
+int RecoverJournal(IFileSystem& fs, const std::string& root);
+
+class CJournal {
+public:
+    // `root`: the medium folder. Nothing is touched before Begin.
+    CJournal(IFileSystem& fs, std::string root);
+    ~CJournal();
+    CJournal(const CJournal&) = delete;
+    CJournal& operator=(const CJournal&) = delete;
+
+    // Creates the journal (EEXIST when one is there already) and makes it durable.
+    int Begin();
+
+    const std::string& root() const { return root_; }
+    // The journal folder and its scratch folder, ending in "/".
+    const std::string& folder() const { return folder_; }
+    std::string workFolder() const { return folder_ + "work/"; }
+    // True for a path inside the journal folder (its own files are not journaled).
+    bool Owns(std::string_view path) const;
+    // True for a path of the medium outside the journal: the changes that are journaled.
+    bool Covers(std::string_view path) const;
+
+    // Records, each written before the change it describes. 0 or the errno of the write; on
+    // an error the change must not be made.
+    int NoteCreated(const std::string& path);
+    int NoteRenamed(const std::string& from, const std::string& to);
+    int NoteFolderMade(const std::string& path);
+    int NoteFolderRemoved(const std::string& path);
+    int NoteMode(const std::string& path, mode_t mode);
+    int NoteTime(const std::string& path, const timespec& time);
+    // Moves the file at `path` into the journal (recorded first), in place of replacing or
+    // deleting it.
+    int Keep(const std::string& path);
+
+    // Makes the changes durable, marks the log committed and removes the journal.
+    int Commit();
+    // Undoes every change in reverse order and removes the journal. 0, or the errno of the
+    // first undo that failed: the journal then stays with everything it keeps.
+    int RollBack();
+
+    // Paths created by this run and not yet recorded elsewhere.
+    bool WasCreated(const std::string& path) const { return created_.count(path) != 0; }
+
+private:
+    int Append(char op, std::initializer_list<std::string_view> fields);
+    std::string Relative(std::string_view path) const;
+    int CloseLog();
+
+    IFileSystem& fs_;
+    std::string root_;
+    std::string folder_;
+    int log_ = -1;
+    unsigned kept_ = 0;
+    bool begun_ = false;
+    std::unordered_set<std::string> created_;
+};
+
+}  // namespace orvo

@@ -1,0 +1,57 @@
+// A file system whose changes to a medium go through a journal (CJournal): every change is
+// recorded before it is made, and a file that would be replaced or deleted is moved into the
+// journal instead, so the journal can put the medium back as it was.
+#pragma once
+
+#include "core/io/FileSystem.h"
+#include "core/io/Journal.h"
+
+namespace orvo {
+
+class CJournalingFileSystem final : public IFileSystem {
+public:
+    // Both are borrowed and must outlive this object.
+    CJournalingFileSystem(IFileSystem& inner, CJournal& journal)
+        : inner_(inner), journal_(journal) {}
+
+    int Stat(const std::string& path, FileStat& out) override { return inner_.Stat(path, out); }
+    int Lstat(const std::string& path, FileStat& out) override { return inner_.Lstat(path, out); }
+    // Creating a file of the medium is recorded. An existing file of the medium is never
+    // written in place (EPERM): it is replaced by a rename.
+    int OpenFile(const std::string& path, unsigned flags, mode_t mode, int& fd) override;
+    int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
+        return inner_.Read(fd, buffer, size, got);
+    }
+    int Write(int fd, const void* data, std::size_t size) override {
+        return inner_.Write(fd, data, size);
+    }
+    int Sync(int fd) override { return inner_.Sync(fd); }
+    int SyncFileSystemOf(int fd) override { return inner_.SyncFileSystemOf(fd); }
+    int Close(int fd) override { return inner_.Close(fd); }
+    // A file at `to` is kept in the journal first. A rename between the medium and a place
+    // outside it cannot be undone and is refused (EXDEV).
+    int Rename(const std::string& from, const std::string& to) override;
+    int RenameNoReplace(const std::string& from, const std::string& to) override;
+    // A file of the medium is moved into the journal instead.
+    int Unlink(const std::string& path) override;
+    int MakeFolder(const std::string& path, mode_t mode) override;
+    int RemoveFolder(const std::string& path) override;
+    int ListFolder(const std::string& path, std::vector<FolderEntry>& out) override {
+        return inner_.ListFolder(path, out);
+    }
+    int ChangeMode(const std::string& path, mode_t mode) override;
+    int SetModifiedTime(const std::string& path, const timespec& time) override;
+    void BeginRun() override { inner_.BeginRun(); }
+    void EndRun() override { inner_.EndRun(); }
+    int SetMediumRoot(const std::string& folder) override { return inner_.SetMediumRoot(folder); }
+
+private:
+    // 0 when the rename can be journaled (or needs no journal); EXDEV when it crosses the
+    // medium's edge.
+    int CheckRename(const std::string& from, const std::string& to) const;
+
+    IFileSystem& inner_;
+    CJournal& journal_;
+};
+
+}  // namespace orvo

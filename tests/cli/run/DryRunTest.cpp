@@ -1,0 +1,165 @@
+// `orvo-convert convert --dry-run` on fixture media: the plan against the real conversion of a
+// second copy of the same medium, and the dry run's copy left exactly as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "PlanReplay.h"
+#include "RunFixture.h"
+
+namespace orvo::test {
+namespace {
+
+using DryRunTest = RunFixture;
+
+std::vector<PlannedOp> PlanOf(const nlohmann::json& report) {
+    std::vector<PlannedOp> plan;
+    for (const nlohmann::json& op : report.at("plan"))
+        plan.push_back({op.at("op").get<std::string>(), op.at("from").get<std::string>(),
+                        op.at("to").get<std::string>()});
+    return plan;
+}
+
+// The plan with paths in `from` (a medium folder) moved to `to`.
+std::vector<PlannedOp> Rebased(std::vector<PlannedOp> plan, const std::string& from,
+                               const std::string& to) {
+    for (PlannedOp& op : plan)
+        for (std::string* path : {&op.from, &op.to})
+            if (path->starts_with(from)) *path = to + path->substr(from.size());
+    return plan;
+}
+
+std::vector<std::string> Args(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST_F(DryRunTest, PlanNamesWhatTheConversionThenDoes) {
+    const std::string extra = temp / "追加①.jpg";
+    WriteFile(extra, "extra jpeg");
+    struct Case {
+        const char* name;
+        std::vector<std::string> edits;
+    } cases[] = {
+        {"none", {}},
+        {"unmark", {"--unmark", "1"}},  // TF2H1001.PDF deleted, TF2H1002.PDF takes its name
+        {"area", {"--area", "1=10"}},   // copied to another record folder, serials shift
+        {"add", {"--add", "2:" + extra}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dry = Medium(std::string(c.name) + "-dry");
+        const std::string real = Medium(std::string(c.name) + "-real");
+        const FileBytes dryBefore = TreeContents(dry, true);
+
+        const RunResult planned =
+            RunProgram(Args({"convert", dry, "--dry-run", "--json"}, c.edits), Options());
+        ASSERT_EQ(0, planned.status) << planned.out << planned.err;
+        const nlohmann::json report = Json(planned);
+        EXPECT_EQ("planned", report["outcome"]);
+        const std::vector<PlannedOp> plan = PlanOf(report);
+        EXPECT_EQ(dryBefore, TreeContents(dry, true));  // not a byte, nor a lock or journal
+        EXPECT_TRUE(Entries(tmp()).empty());            // nor a work folder
+        for (const char* file :
+             {"INDEX_D.XML", "TIND_D04.DTD", "SURVEY/SURVEY.XML", "SURVEY/TISEKI/SURV_TSK.XML"})
+            EXPECT_NE(std::find(plan.begin(), plan.end(), PlannedOp{"write", "", dry + file}),
+                      plan.end())
+                << file;
+
+        const FileBytes realBefore = TreeContents(real);
+        const RunResult converted =
+            RunProgram(Args({"convert", real, "--yes"}, c.edits), Options());
+        ASSERT_EQ(0, converted.status) << converted.out << converted.err;
+        EXPECT_EQ("", PlanExplains(realBefore, Rebased(plan, dry, real), real, TreeContents(real)));
+    }
+}
+
+TEST_F(DryRunTest, PrintsOneLinePerChange) {
+    const std::string medium = Medium("m");
+    const RunResult json =
+        RunProgram({"convert", medium, "--unmark", "1", "--dry-run", "--json"}, Options());
+    const RunResult text = RunProgram({"convert", medium, "--unmark", "1", "--dry-run"}, Options());
+    ASSERT_EQ(0, text.status) << text.err;
+    const std::vector<PlannedOp> plan = PlanOf(Json(json));
+    ASSERT_FALSE(plan.empty());
+    std::string lines;
+    for (const PlannedOp& op : plan) {
+        std::string name = op.op;
+        name.resize(7, ' ');
+        lines += "  " + name + " " +
+                 (op.from.empty() ? op.to
+                  : op.to.empty() ? op.from
+                                  : op.from + " → " + op.to) +
+                 "\n";
+    }
+    EXPECT_NE(text.out.find(":\n" + lines + "この計画で変換できます。\n"), std::string::npos)
+        << text.out;
+    // The deletion question is answered Yes, not asked.
+    EXPECT_NE(text.err.find("処理を続行してもよろしいですか？\n[はい/いいえ] → はい"),
+              std::string::npos)
+        << text.err;
+}
+
+TEST_F(DryRunTest, ChangesNothingWhenItCannotRun) {
+    struct Case {
+        const char* name;
+        void (*spoil)(const std::string& medium);
+        std::vector<std::string> edits;
+        const char* message;  // on standard error
+    } cases[] = {
+        {"a folder where the DTD is renamed to",
+         [](const std::string& m) { MakeFolders(m + "TIND_D04.DTD"); },
+         {},
+         "ファイル名の変更に失敗しました。[TIND_D01.DTD]>[TIND_D04.DTD]"},
+        {"a folder where a photo is copied to",
+         [](const std::string& m) { MakeFolders(m + RecordFolderOf(10) + "/TF0H1001.PDF"); },
+         {"--area", "1=10"},
+         "ファイルをコピーできません。"},
+        {"an interrupted conversion",
+         [](const std::string& m) {
+             MakeFolders(m + ".orvo-journal");
+             WriteFile(m + ".orvo-journal/log", "");
+         },
+         {},
+         "中断された変換が残っています。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string medium = Medium(c.name);
+        c.spoil(medium);
+        const FileBytes before = TreeContents(medium, true);
+        const RunResult r =
+            RunProgram(Args({"convert", medium, "--dry-run", "--json"}, c.edits), Options());
+        EXPECT_EQ(1, r.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ("failed", Json(r)["outcome"]);
+        EXPECT_EQ(before, TreeContents(medium, true));
+    }
+}
+
+// The permission bits of the medium refuse the probe file of the checks, as they would refuse
+// the conversion.
+TEST_F(DryRunTest, ReadOnlyMediumCannotRun) {
+    const std::string medium = Medium("m");
+    RunOptions options;  // TMPDIR /tmp: writable by the unprivileged user too
+    if (::geteuid() == 0) {
+        options.asNobody = true;
+        options.mustNotWrite = medium;
+    } else {
+        ::chmod(medium.c_str(), 0555);
+    }
+    const FileBytes before = TreeContents(medium, true);
+    const RunResult r = RunProgram({"convert", medium, "--dry-run", "--json"}, options);
+    ::chmod(medium.c_str(), 0755);
+    if (r.status == kCannotDropPrivileges || r.status == kStillWritable)
+        GTEST_SKIP() << "cannot make the medium read-only for the program";
+    EXPECT_EQ(1, r.status) << r.out << r.err;
+    EXPECT_NE(r.err.find("納品媒体フォルダへ書き込むことができません。"), std::string::npos)
+        << r.err;
+    EXPECT_EQ("refused", Json(r)["outcome"]);
+    EXPECT_EQ(before, TreeContents(medium, true));
+}
+
+}  // namespace
+}  // namespace orvo::test

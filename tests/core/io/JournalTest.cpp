@@ -1,0 +1,250 @@
+// CJournal and CJournalingFileSystem: changes made through the journal are undone exactly, or
+// kept once committed, also when the process dies at any call or an undo fails on the way.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "FaultyFileSystem.h"
+#include "TempFolder.h"
+#include "TreeSnapshot.h"
+#include "core/io/Journal.h"
+#include "core/io/JournalingFileSystem.h"
+
+namespace orvo {
+namespace {
+
+using test::FaultyFileSystem;
+using test::FsOp;
+
+// Changes to a small medium: root/a.txt, root/dir/b.txt, root/dir/c.txt.
+struct Change {
+    const char* name;
+    std::function<int(IFileSystem&, const std::string&)> apply;  // (fs, root) -> errno
+};
+
+int All(std::initializer_list<int> results) {
+    for (int r : results)
+        if (r) return r;
+    return 0;
+}
+
+const Change kChanges[] = {
+    {"rename to a free name",
+     [](IFileSystem& fs, const std::string& r) {
+         return fs.RenameNoReplace(r + "dir/b.txt", r + "dir/x.txt");
+     }},
+    {"rename over a file",
+     [](IFileSystem& fs, const std::string& r) {
+         return fs.Rename(r + "dir/b.txt", r + "dir/c.txt");
+     }},
+    {"delete", [](IFileSystem& fs, const std::string& r) { return fs.Unlink(r + "a.txt"); }},
+    {"shift down",
+     [](IFileSystem& fs, const std::string& r) {
+         return All(
+             {fs.Unlink(r + "dir/b.txt"), fs.RenameNoReplace(r + "dir/c.txt", r + "dir/b.txt")});
+     }},
+    {"chain through a name that comes back",
+     [](IFileSystem& fs, const std::string& r) {
+         return All({fs.RenameNoReplace(r + "a.txt", r + "dir/a2.txt"),
+                     fs.RenameNoReplace(r + "dir/b.txt", r + "a.txt"),
+                     fs.RenameNoReplace(r + "dir/a2.txt", r + "dir/b.txt")});
+     }},
+    {"refused rename, then a free one",
+     [](IFileSystem& fs, const std::string& r) {
+         // The first is recorded but never happens: its undo must leave b.txt alone.
+         if (fs.RenameNoReplace(r + "a.txt", r + "dir/b.txt") != EEXIST) return EINVAL;
+         return fs.RenameNoReplace(r + "a.txt", r + "dir/z.txt");
+     }},
+    {"replace atomically",
+     [](IFileSystem& fs, const std::string& r) {
+         return WriteFileAtomically(fs, r + "dir/c.txt", "new c");
+     }},
+    {"new folder with a file",
+     [](IFileSystem& fs, const std::string& r) {
+         return All(
+             {fs.MakeFolder(r + "new", 0755), WriteFileAtomically(fs, r + "new/f.txt", "f")});
+     }},
+    {"mode and time",
+     [](IFileSystem& fs, const std::string& r) {
+         return All({fs.ChangeMode(r + "a.txt", 0600),
+                     fs.SetModifiedTime(r + "a.txt", timespec{1000000000, 0})});
+     }},
+};
+
+class Journal : public testing::TestWithParam<Change> {
+protected:
+    void SetUp() override {
+        test::MakeFolders(root + "dir");
+        test::WriteFile(root + "a.txt", "A");
+        test::WriteFile(root + "dir/b.txt", "B");
+        test::WriteFile(root + "dir/c.txt", "C");
+        before = test::SnapshotTree(root);
+        // What the change makes without a journal, on a copy.
+        test::CopyTree(root, expectedRoot);
+        EXPECT_EQ(0, GetParam().apply(RealFileSystem(), expectedRoot));
+        after = test::SnapshotTree(expectedRoot);
+    }
+
+    // Begins a journal on `fs`, makes the change through it and commits or rolls back.
+    int Run(IFileSystem& fs, bool commit) {
+        CJournal journal(fs, root);
+        if (int err = journal.Begin()) return err;
+        CJournalingFileSystem journaled(fs, journal);
+        if (int err = GetParam().apply(journaled, root)) return err;
+        return commit ? journal.Commit() : journal.RollBack();
+    }
+
+    test::TempFolder dir;
+    const std::string root = dir / "medium/";
+    const std::string expectedRoot = dir / "expected/";
+    test::Tree before, after;
+};
+
+TEST_P(Journal, RollBackPutsTheMediumBackExactly) {
+    ASSERT_NE(before, after) << "the change changes nothing";
+    ASSERT_EQ(0, Run(RealFileSystem(), false));
+    EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
+}
+
+TEST_P(Journal, CommitKeepsTheChangeAndRemovesTheJournal) {
+    ASSERT_EQ(0, Run(RealFileSystem(), true));
+    EXPECT_EQ("", test::TreeDiff(after, test::SnapshotTree(root)));
+    EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), root));
+}
+
+// The process dies before each of its calls in turn; recovery then gives the medium as it was
+// (the commit mark not yet written) or as the change makes it.
+TEST_P(Journal, KilledAtAnyCallRecoversToBeforeOrAfter) {
+    long total = 0, applied = 0;
+    {
+        test::TempFolder clean;
+        test::CopyTree(root, clean / "medium/");
+        FaultyFileSystem fs;
+        CJournal journal(fs, clean / "medium/");
+        ASSERT_EQ(0, journal.Begin());
+        CJournalingFileSystem journaled(fs, journal);
+        ASSERT_EQ(0, GetParam().apply(journaled, clean / "medium/"));
+        applied = fs.calls();
+        ASSERT_EQ(0, journal.Commit());
+        total = fs.calls();
+    }
+    for (long k = 1; k <= total; ++k) {
+        SCOPED_TRACE("killed before call " + std::to_string(k));
+        test::TempFolder run;
+        const std::string medium = run / "medium/";
+        test::CopyTree(root, medium);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FaultyFileSystem fs;
+            fs.beforeEach = [k](long n, FsOp, const std::string&) {
+                if (n == k) ::raise(SIGKILL);
+            };
+            CJournal journal(fs, medium);
+            if (journal.Begin() == 0) {
+                CJournalingFileSystem journaled(fs, journal);
+                GetParam().apply(journaled, medium);
+                journal.Commit();
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+        ASSERT_EQ(0, RecoverJournal(RealFileSystem(), medium));
+        const test::Tree now = test::SnapshotTree(medium);
+        if (k <= applied)
+            EXPECT_EQ("", test::TreeDiff(before, now));
+        else
+            EXPECT_TRUE(now == before || now == after) << test::TreeDiff(before, now);
+        // Recovery is done: a second one has nothing to do.
+        EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), medium));
+        if (HasFailure()) return;
+    }
+}
+
+// An undo that fails leaves the journal with everything it keeps; a later recovery finishes
+// the job.
+TEST_P(Journal, FailedUndoKeepsTheJournalForRecovery) {
+    FaultyFileSystem fs;
+    CJournal journal(fs, root);
+    ASSERT_EQ(0, journal.Begin());
+    {
+        CJournalingFileSystem journaled(fs, journal);
+        ASSERT_EQ(0, GetParam().apply(journaled, root));
+    }
+    for (FsOp op : {FsOp::RenameNoReplace, FsOp::Unlink, FsOp::ChangeMode, FsOp::RemoveFolder,
+                    FsOp::SetModifiedTime})
+        fs.Fail(op, EIO, {}, 0, 1);
+    const int first = journal.RollBack();
+    if (first != 0) {
+        EXPECT_EQ(JournalState::Unfinished, FindJournal(RealFileSystem(), root));
+    }
+    EXPECT_EQ(0, RecoverJournal(RealFileSystem(), root));
+    EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, Journal, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<Change>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// The log lies on the medium: a record that names a path outside it is not followed, and
+// nothing is changed.
+TEST(JournalLog, PathsLeavingTheMediumAreRefused) {
+    // One record: its kind, then each field as "<length>:<bytes>".
+    const auto record = [](char kind, std::initializer_list<std::string> fields) {
+        std::string out(1, kind);
+        for (const std::string& f : fields) out += std::to_string(f.size()) + ":" + f;
+        return out + "\n";
+    };
+    const std::string records[] = {
+        record('R', {"../outside.txt", "a.txt"}),
+        record('C', {"../outside.txt"}),
+        record('K', {"a.txt", "../../x.txt"}),
+        record('R', {"a.txt", "/tmp/elsewhere"}),
+    };
+    for (const std::string& r : records) {
+        SCOPED_TRACE(r);
+        test::TempFolder dir;
+        const std::string root = dir / "medium/";
+        test::MakeFolders(root + ".orvo-journal/kept");
+        test::WriteFile(root + "a.txt", "A");
+        test::WriteFile(dir / "outside.txt", "outside");
+        test::WriteFile(root + ".orvo-journal/log", "ORVO-JOURNAL 1\n" + r);
+        const test::Tree medium = test::SnapshotTree(root);
+        EXPECT_EQ(EINVAL, RecoverJournal(RealFileSystem(), root));
+        EXPECT_EQ("outside", test::ReadFile(dir / "outside.txt"));
+        EXPECT_EQ("", test::TreeDiff(medium, test::SnapshotTree(root)));
+    }
+}
+
+// A journal whose log was never completed, or that is almost removed, changed nothing.
+TEST(JournalLog, UnusedOrLeftoverJournalIsRemoved) {
+    const char* const logs[] = {"", "ORVO-JOU", "ORVO-JOURNAL 1\n", nullptr};
+    for (const char* log : logs) {
+        SCOPED_TRACE(log ? log : "no log");
+        test::TempFolder dir;
+        const std::string root = dir / "medium/";
+        test::MakeFolders(root + ".orvo-journal/work");
+        test::WriteFile(root + ".orvo-journal/work/scratch", "s");
+        if (log) test::WriteFile(root + ".orvo-journal/log", log);
+        test::WriteFile(root + "a.txt", "A");
+        EXPECT_EQ(0, RecoverJournal(RealFileSystem(), root));
+        EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), root));
+        EXPECT_EQ("A", test::ReadFile(root + "a.txt"));
+    }
+}
+
+}  // namespace
+}  // namespace orvo
