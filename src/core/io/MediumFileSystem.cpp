@@ -353,7 +353,8 @@ int CMediumFileSystem::RenameNoReplace(const std::string& from, const std::strin
     return outside_.RenameNoReplace(from, to);
 }
 
-int CMediumFileSystem::Unlink(const std::string& path) {
+template <class InsideCall, class OutsideCall>
+int CMediumFileSystem::OnEntry(const std::string& path, InsideCall inside, OutsideCall outside) {
     std::string relative;
     {
         std::lock_guard lock(mutex_);
@@ -361,40 +362,39 @@ int CMediumFileSystem::Unlink(const std::string& path) {
             const char* name = nullptr;
             const Folder parent = ParentOf(relative, name);
             if (parent.error()) return parent.error();
-            return Result(::unlinkat(parent.fd(), name, 0));
+            return inside(parent.fd(), name, relative);
         }
     }
-    return outside_.Unlink(path);
+    return outside();
+}
+
+int CMediumFileSystem::Unlink(const std::string& path) {
+    return OnEntry(
+        path,
+        [](int parent, const char* name, const std::string&) {
+            return Result(::unlinkat(parent, name, 0));
+        },
+        [&] { return outside_.Unlink(path); });
 }
 
 int CMediumFileSystem::MakeFolder(const std::string& path, mode_t mode) {
-    std::string relative;
-    {
-        std::lock_guard lock(mutex_);
-        if (Below(path, relative)) {
-            const char* name = nullptr;
-            const Folder parent = ParentOf(relative, name);
-            if (parent.error()) return parent.error();
-            return Result(::mkdirat(parent.fd(), name, mode));
-        }
-    }
-    return outside_.MakeFolder(path, mode);
+    return OnEntry(
+        path,
+        [mode](int parent, const char* name, const std::string&) {
+            return Result(::mkdirat(parent, name, mode));
+        },
+        [&] { return outside_.MakeFolder(path, mode); });
 }
 
 int CMediumFileSystem::RemoveFolder(const std::string& path) {
-    std::string relative;
-    {
-        std::lock_guard lock(mutex_);
-        if (Below(path, relative)) {
-            const char* name = nullptr;
-            const Folder parent = ParentOf(relative, name);
-            if (parent.error()) return parent.error();
-            const int err = Result(::unlinkat(parent.fd(), name, AT_REMOVEDIR));
+    return OnEntry(
+        path,
+        [this](int parent, const char* name, const std::string& relative) {
+            const int err = Result(::unlinkat(parent, name, AT_REMOVEDIR));
             if (err == 0) Forget(relative);
             return err;
-        }
-    }
-    return outside_.RemoveFolder(path);
+        },
+        [&] { return outside_.RemoveFolder(path); });
 }
 
 int CMediumFileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
@@ -413,33 +413,23 @@ int CMediumFileSystem::ListFolder(const std::string& path, std::vector<FolderEnt
 }
 
 int CMediumFileSystem::ChangeMode(const std::string& path, mode_t mode) {
-    std::string relative;
-    {
-        std::lock_guard lock(mutex_);
-        if (Below(path, relative)) {
-            const char* name = nullptr;
-            const Folder parent = ParentOf(relative, name);
-            if (parent.error()) return parent.error();
+    return OnEntry(
+        path,
+        [mode](int parent, const char* name, const std::string&) {
             // Refused (EOPNOTSUPP) for a link, never passed on to its target.
-            return Result(::fchmodat(parent.fd(), name, mode, AT_SYMLINK_NOFOLLOW));
-        }
-    }
-    return outside_.ChangeMode(path, mode);
+            return Result(::fchmodat(parent, name, mode, AT_SYMLINK_NOFOLLOW));
+        },
+        [&] { return outside_.ChangeMode(path, mode); });
 }
 
 int CMediumFileSystem::SetModifiedTime(const std::string& path, const timespec& time) {
-    std::string relative;
-    {
-        std::lock_guard lock(mutex_);
-        if (Below(path, relative)) {
-            const char* name = nullptr;
-            const Folder parent = ParentOf(relative, name);
-            if (parent.error()) return parent.error();
+    return OnEntry(
+        path,
+        [&time](int parent, const char* name, const std::string&) {
             const timespec times[2] = {{0, UTIME_OMIT}, time};
-            return Result(::utimensat(parent.fd(), name, times, AT_SYMLINK_NOFOLLOW));
-        }
-    }
-    return outside_.SetModifiedTime(path, time);
+            return Result(::utimensat(parent, name, times, AT_SYMLINK_NOFOLLOW));
+        },
+        [&] { return outside_.SetModifiedTime(path, time); });
 }
 
 void CMediumFileSystem::BeginRun() {

@@ -97,6 +97,10 @@ private:
     void Forget(std::string_view relative);
     void LetHeldGo();
     int StatBelow(const std::string& relative, FileStat& out);
+    // A name operation: `inside(parentFd, name, relative)` on the entry's parent folder for a
+    // path below the root (under the lock), `outside()` for any other path.
+    template <class InsideCall, class OutsideCall>
+    int OnEntry(const std::string& path, InsideCall inside, OutsideCall outside);
     int RenameBelow(const std::string& from, const std::string& to, bool replace);
     bool IsOwn(int fd);
 
