@@ -98,7 +98,6 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
         // A dry run changes nothing: it takes no lock and leaves an interrupted conversion be.
         const bool busy =
             !request.dryRun && !mediaFolder.empty() && lock.Lock(mediaFolder) == EWOULDBLOCK;
-        fs.SetMediumRoot(mediaFolder);  // the recovery works inside the medium as well
         const RecoveryOutcome recovery =
             busy || request.dryRun
                 ? RecoveryOutcome::NothingToDo

@@ -200,11 +200,14 @@ JournalState FindJournal(IFileSystem& fs, const std::string& root) {
     return JournalState::Unfinished;
 }
 
-int RecoverJournal(IFileSystem& fs, const std::string& root) {
+int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found) {
     const std::string medium = NormalizeFolderPath(root);
     const std::string folder = medium + kJournalFolderName + "/";
+    JournalState ignored;
+    JournalState& state = found ? *found : ignored;
     FileStat st;
     const int err = fs.Lstat(folder, st);
+    state = err == 0 ? JournalState::Committed : JournalState::None;
     if (IsMissing(err)) return 0;
     if (err) return err;
     if (st.type != FileType::Folder) return ENOTDIR;
@@ -220,6 +223,7 @@ int RecoverJournal(IFileSystem& fs, const std::string& root) {
     for (const Record& r : records) {
         if (r.kind == kCommitted) return RemoveJournal(fs, folder);
     }
+    state = JournalState::Unfinished;
     return UndoAll(fs, medium, folder, records);
 }
 

@@ -43,8 +43,8 @@ JournalState FindJournal(IFileSystem& fs, const std::string& root);
 
 // Rolls back an unfinished journal or finishes a committed one, then removes it. 0 when the
 // medium holds no journal afterwards; otherwise the errno that stopped it (the journal stays,
-// with every file it keeps).
-int RecoverJournal(IFileSystem& fs, const std::string& root);
+// with every file it keeps). `found`, when given, receives what the medium held.
+int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found = nullptr);
 
 class CJournal {
 public:

@@ -18,9 +18,10 @@ RecoveryOutcome RecoverInterruptedConversion(IFileSystem& fs, IPrompt& prompt,
     if (folder.empty()) return RecoveryOutcome::NothingToDo;
     // The journal is read and applied beneath the medium, never through a link on it.
     fs.SetMediumRoot(folder);
-    const JournalState state = FindJournal(fs, folder);
+    JournalState state = JournalState::None;
+    const int err = RecoverJournal(fs, folder, &state);
     if (state == JournalState::None) return RecoveryOutcome::NothingToDo;
-    if (int err = RecoverJournal(fs, folder)) {
+    if (err) {
         prompt.Show(
             "前回中断された変換の後処理ができませんでした。納品媒体フォルダは変更せずに"
             "そのままにしています。\n" +
