@@ -210,7 +210,9 @@ TEST(RecordingFileSystem, AnswersAsTheRealFileSystemAndChangesNothing) {
             for (const Step& s : c.steps) {
                 SCOPED_TRACE(s.a + " " + s.b);
                 const int err = Apply(RealFileSystem(), mirror, s);
-                if (s.expect != kAsReal) EXPECT_EQ(s.expect, err);
+                if (s.expect != kAsReal) {
+                    EXPECT_EQ(s.expect, err);
+                }
                 EXPECT_EQ(err, Apply(overlay, real, s));
             }
             EXPECT_EQ(View(RealFileSystem(), mirror), View(overlay, real));
