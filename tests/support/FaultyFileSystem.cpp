@@ -69,6 +69,14 @@ int FaultyFileSystem::SyncFileSystemOf(int fd) {
     if (int e = CheckWrite(FsOp::SyncFileSystemOf, {})) return e;
     return inner_.SyncFileSystemOf(fd);
 }
+int FaultyFileSystem::SpaceOf(int fd, FileSystemSpace& out) {
+    if (int e = Check(FsOp::SpaceOf, {})) return e;
+    if (space) {
+        out = *space;
+        return 0;
+    }
+    return inner_.SpaceOf(fd, out);
+}
 int FaultyFileSystem::Close(int fd) {
     const bool writing = writeFds_.erase(fd) != 0;
     if (int e = writing ? CheckWrite(FsOp::Close, {}) : Check(FsOp::Close, {})) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ enum class FsOp {
     Write,
     Sync,
     SyncFileSystemOf,
+    SpaceOf,
     Close,
     Rename,
     RenameNoReplace,
@@ -48,6 +50,10 @@ public:
                            int times = 1);
     void ClearFaults() { faults_.clear(); }
 
+    // When set, SpaceOf answers this instead of the real file system: a full or
+    // short-named file system without one.
+    std::optional<FileSystemSpace> space;
+
     // Called before every operation with its running number (from 1); for crash tests.
     std::function<void(long, FsOp, const std::string&)> beforeEach;
 
@@ -68,6 +74,7 @@ public:
     int Write(int fd, const void* data, std::size_t size) override;
     int Sync(int fd) override;
     int SyncFileSystemOf(int fd) override;
+    int SpaceOf(int fd, FileSystemSpace& out) override;
     int Close(int fd) override;
     int Rename(const std::string& from, const std::string& to) override;
     int RenameNoReplace(const std::string& from, const std::string& to) override;

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -26,6 +27,12 @@ struct FileStat {
     // Identity of the entry: two paths with the same device and inode name one entry.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+};
+
+// What the file system holding an open file has room for (statvfs(2)).
+struct FileSystemSpace {
+    std::uint64_t freeBytes = 0;  // available to an unprivileged user
+    std::uint64_t nameMax = 0;    // longest file name in bytes
 };
 
 struct FolderEntry {
@@ -62,6 +69,13 @@ public:
     // one call instead of a flush per changed folder. Wrappers pass it on; the default flushes
     // `fd` alone.
     virtual int SyncFileSystemOf(int fd) { return Sync(fd); }
+    // The free space and name limit of the file system that holds the open file `fd`.
+    // Wrappers pass it on; the default knows neither (ENOSYS).
+    virtual int SpaceOf(int fd, FileSystemSpace& out) {
+        (void)fd;
+        (void)out;
+        return ENOSYS;
+    }
     virtual int Close(int fd) = 0;
 
     // rename(2): replaces an existing target.

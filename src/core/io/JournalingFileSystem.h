@@ -27,6 +27,7 @@ public:
     }
     int Sync(int fd) override { return inner_.Sync(fd); }
     int SyncFileSystemOf(int fd) override { return inner_.SyncFileSystemOf(fd); }
+    int SpaceOf(int fd, FileSystemSpace& out) override { return inner_.SpaceOf(fd, out); }
     int Close(int fd) override { return inner_.Close(fd); }
     // A file at `to` is kept in the journal first. A rename between the medium and a place
     // outside it cannot be undone and is refused (EXDEV).

@@ -141,22 +141,27 @@ std::string ResolveFileName(IFileSystem& fs, const std::string& path) {
     return CFolderIndex(fs, SplitFolder(path)).Resolve(name);
 }
 
-bool LeadsThroughLink(IFileSystem& fs, std::string_view media, std::string_view path) {
+std::string FindLinkOnTheWay(IFileSystem& fs, std::string_view media, std::string_view path) {
     const std::string root = NormalizeFolderPath(LexicallyNormal(media));
     const std::string folder = NormalizeFolderPath(LexicallyNormal(path));
-    if (root.empty() || folder == root) return false;
-    if (!IsInsideFolder(folder, root)) return true;
+    if (root.empty() || folder == root) return {};
+    if (!IsInsideFolder(folder, root)) return folder;
     // IsInsideFolder folds case: step over the root by its length, not by its spelling.
     std::string current = folder.substr(0, root.size());
     for (std::size_t at = root.size(); at < folder.size();) {
         const std::size_t slash = folder.find('/', at);
-        current += folder.substr(at, slash + 1 - at);
+        current += folder.substr(at, slash - at);
         at = slash + 1;
         FileStat st;
-        if (fs.Lstat(current.substr(0, current.size() - 1), st) != 0) return false;
-        if (st.type == FileType::Link) return true;
+        if (fs.Lstat(current, st) != 0) return {};
+        if (st.type == FileType::Link) return current;
+        current += '/';
     }
-    return false;
+    return {};
+}
+
+bool LeadsThroughLink(IFileSystem& fs, std::string_view media, std::string_view path) {
+    return !FindLinkOnTheWay(fs, media, path).empty();
 }
 
 }  // namespace orvo

@@ -83,5 +83,8 @@ std::string ResolveFileName(IFileSystem& fs, const std::string& path);
 // inside `media`, or one of its components below `media` (the last one included) is a
 // symbolic link. Components from the first missing one on are not looked at.
 bool LeadsThroughLink(IFileSystem& fs, std::string_view media, std::string_view path);
+// What makes LeadsThroughLink true: the first component below `media` that is a link (without
+// a trailing "/"), or `path` itself when it is not inside `media`; "" when none.
+std::string FindLinkOnTheWay(IFileSystem& fs, std::string_view media, std::string_view path);
 
 }  // namespace orvo

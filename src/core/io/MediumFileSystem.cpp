@@ -305,6 +305,10 @@ int CMediumFileSystem::SyncFileSystemOf(int fd) {
     return (IsOwn(fd) ? RealFileSystem() : outside_).SyncFileSystemOf(fd);
 }
 
+int CMediumFileSystem::SpaceOf(int fd, FileSystemSpace& out) {
+    return (IsOwn(fd) ? RealFileSystem() : outside_).SpaceOf(fd, out);
+}
+
 int CMediumFileSystem::Close(int fd) {
     bool own = false;
     {

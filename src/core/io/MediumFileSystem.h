@@ -66,6 +66,7 @@ public:
     int Write(int fd, const void* data, std::size_t size) override;
     int Sync(int fd) override;
     int SyncFileSystemOf(int fd) override;
+    int SpaceOf(int fd, FileSystemSpace& out) override;
     int Close(int fd) override;
     int Rename(const std::string& from, const std::string& to) override;
     int RenameNoReplace(const std::string& from, const std::string& to) override;

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -167,6 +168,13 @@ public:
 
     int Sync(int fd) override { return ::fsync(fd) == 0 ? 0 : errno; }
     int SyncFileSystemOf(int fd) override { return ::syncfs(fd) == 0 ? 0 : errno; }
+    int SpaceOf(int fd, FileSystemSpace& out) override {
+        struct statvfs st {};
+        if (::fstatvfs(fd, &st) != 0) return errno;
+        out.freeBytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+        out.nameMax = st.f_namemax;
+        return 0;
+    }
 
     int Close(int fd) override { return ::close(fd) == 0 ? 0 : errno; }
 

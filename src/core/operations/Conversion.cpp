@@ -16,6 +16,7 @@
 #include "core/model/GuidelineTable.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/BuiltInDtd.h"
+#include "core/operations/ConversionCheck.h"
 #include "core/operations/DeliverablePlacement.h"
 #include "core/operations/TextReplacement.h"
 #include "core/xml/XmlDrivers.h"
@@ -95,6 +96,7 @@ bool RunWriter(CMediaSession& session, const std::string& path) {
 
 bool ConvertMedia(CMediaSession& session) {
     const std::string folder = NormalizeFolderPath(session.folderPath());
+    if (!CheckConversion(session)) return false;
     CJournal journal(session.fs(), folder);
     if (int err = journal.Begin()) {
         journal.RollBack();

@@ -6,6 +6,7 @@
 #include "core/io/WorkFolder.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
+#include "core/operations/ConversionCheck.h"
 
 namespace orvo {
 namespace {
@@ -44,6 +45,8 @@ CConversionDryRun::~CConversionDryRun() {
 }
 
 bool PlanConversion(CMediaSession& session, std::vector<PlannedOp>& plan) {
+    plan.clear();
+    if (!CheckConversion(session)) return false;
     CConversionDryRun dryRun(session);
     const bool ok = RunConversionSteps(session);
     plan = dryRun.Plan();

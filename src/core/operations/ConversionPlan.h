@@ -42,7 +42,8 @@ private:
     std::string workFolder_;
 };
 
-// Runs RunConversionSteps on a dry run of the session (no journal; nothing changes on disk).
+// Checks the conversion (CheckConversion), then runs RunConversionSteps on a dry run of the
+// session (no journal; nothing changes on disk).
 // True when the steps would succeed; `plan` receives the changes they made up to the end or
 // to the failing step, whose message was shown.
 bool PlanConversion(CMediaSession& session, std::vector<PlannedOp>& plan);

@@ -1,9 +1,11 @@
 #include "core/operations/DeliverablePlacement.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/AsciiCase.h"
@@ -69,11 +71,107 @@ public:
         return true;
     }
 
+    // Checks every entry against the medium as it is (see CheckDeliverablePlacement).
+    std::uint64_t Check(std::uint64_t nameMax, std::vector<ConversionObstacle>& obstacles) {
+        if (!Prepare()) {
+            if (obstacle_) obstacles.push_back(std::move(*obstacle_));
+            return 0;
+        }
+        const std::string media = NormalizeFolderPath(session_.folderPath());
+        std::unordered_set<std::string> listed;  // keys of every entry's file
+        listed.reserve(static_cast<std::size_t>(session_.GetDeliverableCount()));
+        for (int row = 0; row < session_.GetDeliverableCount(); ++row)
+            listed.insert(PathKey(session_.GetDeliverable(row).sourcePath));
+
+        std::uint64_t copied = 0;
+        std::vector<bool> read(keyIds_.size(), false);  // a source read by an earlier row
+        for (int row = 0; row < session_.GetDeliverableCount(); ++row) {
+            const Slot& slot = slots_[static_cast<std::size_t>(row)];
+            const SEIKAITEM& item = session_.GetDeliverable(row);
+            if (!slot.folder || !item.toRegister) continue;
+
+            std::int64_t size = 0;
+            if (!CheckSource(item.sourcePath, media, size, obstacles)) continue;
+            // A file that leaves its folder or is read twice is copied.
+            const auto sourceId =
+                static_cast<std::size_t>(sourceIds_[static_cast<std::size_t>(row)]);
+            const bool copy =
+                read[sourceId] || PathKey(SplitFolder(item.sourcePath)) != slot.folder->key;
+            read[sourceId] = true;
+            if (copy && sourceId != static_cast<std::size_t>(slot.destinationId))
+                copied += static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
+            // A file already under its name stays as it is.
+            if (!slot.destination.empty() &&
+                sourceId != static_cast<std::size_t>(slot.destinationId))
+                CheckDestination(item.registeredName, *slot.folder, nameMax, listed, obstacles);
+        }
+        return copied;
+    }
+
 private:
+    // The file of a marked entry: a regular file, on the medium not reached through a link
+    // (one the user added from elsewhere may be). Its size in `size` when it is needed.
+    bool CheckSource(const std::string& source, const std::string& media, std::int64_t& size,
+                     std::vector<ConversionObstacle>& obstacles) {
+        using Kind = ConversionObstacle::Kind;
+        FileStat st;
+        FileType type = FileType::None;
+        if (IsInsideFolder(source, media)) {
+            const CFolderIndex* index = names_.Index(SplitFolder(source));
+            type = index
+                       ? index->TypeOf(std::string_view(source).substr(SplitFolder(source).size()))
+                       : FileType::None;
+            if (type == FileType::None && fs_.Lstat(source, st) == 0) type = st.type;
+        } else if (fs_.Stat(source, st) == 0) {
+            type = st.type;
+        }
+        switch (type) {
+            case FileType::File:
+                break;
+            case FileType::None:
+                obstacles.push_back({Kind::SourceMissing, source});
+                return false;
+            case FileType::Link:
+                obstacles.push_back({Kind::Link, source});
+                return false;
+            default:
+                obstacles.push_back({Kind::SourceNotRegular, source});
+                return false;
+        }
+        if (fs_.Stat(source, st) == 0) size = st.size;
+        return true;
+    }
+
+    // The name an entry is to be given in its record folder: free, or held by a file that an
+    // entry reads (and that the placement therefore saves or deletes first).
+    void CheckDestination(const std::string& name, const AreaFolder& folder, std::uint64_t nameMax,
+                          const std::unordered_set<std::string>& listed,
+                          std::vector<ConversionObstacle>& obstacles) {
+        using Kind = ConversionObstacle::Kind;
+        if (nameMax != 0 && name.size() > nameMax) {
+            obstacles.push_back({Kind::NameTooLong, folder.path + name});
+            return;
+        }
+        const CFolderIndex* index = names_.Index(folder.path);
+        if (!index) return;  // the placement's own operations report it
+        if (index->TypeOf(name) == FileType::Link) {
+            obstacles.push_back({Kind::Link, folder.path + name});
+            return;
+        }
+        const std::string held = index->Find(name);
+        if (held.empty()) return;
+        const std::string path = folder.path + held;
+        const FileType type = index->TypeOf(held);
+        if (type == FileType::Folder || type == FileType::Other)
+            obstacles.push_back({Kind::FolderInTheWay, path});
+        else if (!listed.count(PathKey(path)))
+            obstacles.push_back({Kind::StrayFile, path});
+    }
+
     // Derives every slot and indexes the sources of marked entries. False when an area's
     // record folder (also one reached through a symbolic link) or a registered name cannot be
-    // used on the medium, or when two entries would be placed at one path; nothing has been
-    // touched then.
+    // used on the medium, or when two entries would be placed at one path (obstacle_ says
+    // which); nothing has been touched then.
     bool Prepare() {
         const std::string media = NormalizeFolderPath(session_.folderPath());
         const int count = session_.GetDeliverableCount();
@@ -89,12 +187,15 @@ private:
             auto [it, added] = folders_.try_emplace(item.areaNo);
             AreaFolder& folder = it->second;
             if (added) {
-                if (media.empty() || !IsSafeRelativePath(area->recordFolderPath)) return false;
+                if (media.empty() || !IsSafeRelativePath(area->recordFolderPath))
+                    return Refuse(ConversionObstacle::Kind::UnusableName,
+                                  media + area->recordFolderPath);
                 folder.path =
                     NormalizeFolderPath(ResolveMediaPath(fs_, media, area->recordFolderPath));
                 folder.key = PathKey(folder.path);
                 // A record folder reached through a link lies elsewhere: never written.
-                if (LeadsThroughLink(fs_, media, folder.path)) return false;
+                if (std::string link = FindLinkOnTheWay(fs_, media, folder.path); !link.empty())
+                    return Refuse(ConversionObstacle::Kind::Link, std::move(link));
                 names_.Index(folder.path);  // one listing answers every name asked in it
             }
             Slot& slot = slots_[static_cast<std::size_t>(row)];
@@ -105,21 +206,30 @@ private:
             sourceIds_[static_cast<std::size_t>(row)] = sourceId;
             readers_[static_cast<std::size_t>(sourceId)].push_back(row);  // rows ascend
             if (item.registeredName.empty()) continue;
-            if (!IsSafeFileName(item.registeredName)) return false;
+            if (!IsSafeFileName(item.registeredName))
+                return Refuse(ConversionObstacle::Kind::UnusableName,
+                              folder.path + item.registeredName);
             slot.destination = folder.path + item.registeredName;
             // A file name adds no "." or "..": the folder decides for all its files.
             if (!folder.checked) {
                 folder.inside = IsInsideFolder(slot.destination, media);
                 folder.checked = true;
             }
-            if (!folder.inside) return false;
+            if (!folder.inside)
+                return Refuse(ConversionObstacle::Kind::UnusableName, slot.destination);
             slot.destinationId = KeyId(PathKey(slot.destination));
             const auto taken = static_cast<std::size_t>(slot.destinationId);
             if (destinationTaken.size() <= taken) destinationTaken.resize(keyIds_.size());
-            if (destinationTaken[taken]) return false;
+            if (destinationTaken[taken])
+                return Refuse(ConversionObstacle::Kind::SameDestination, slot.destination);
             destinationTaken[taken] = true;
         }
         return true;
+    }
+
+    bool Refuse(ConversionObstacle::Kind kind, std::string path) {
+        obstacle_ = ConversionObstacle{kind, std::move(path)};
+        return false;
     }
 
     // Brings the file of a marked entry to its destination.
@@ -242,12 +352,19 @@ private:
     // Path keys (PathKey) of sources and destinations, numbered in the order first met; the
     // vectors below are indexed by that number.
     std::unordered_map<std::string, int> keyIds_;
-    std::vector<std::vector<int>> readers_;  // marked rows reading the path, ascending
-    std::vector<bool> placed_;               // a destination filled so far
-    std::vector<int> sourceIds_;             // by row: its source's key number; -1 unmarked
+    std::vector<std::vector<int>> readers_;       // marked rows reading the path, ascending
+    std::vector<bool> placed_;                    // a destination filled so far
+    std::vector<int> sourceIds_;                  // by row: its source's key number; -1 unmarked
+    std::optional<ConversionObstacle> obstacle_;  // why Prepare refused
 };
 
 }  // namespace
+
+std::uint64_t CheckDeliverablePlacement(CMediaSession& session, std::uint64_t nameMax,
+                                        std::vector<ConversionObstacle>& obstacles) {
+    if (session.GetDeliverableCount() == 0) return 0;
+    return CPlacement(session).Check(nameMax, obstacles);
+}
 
 bool PlaceDeliverableFiles(CMediaSession& session) {
     if (session.GetDeliverableCount() == 0) return true;

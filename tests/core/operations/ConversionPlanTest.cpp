@@ -152,17 +152,38 @@ TEST_F(ConversionPlanTest, TheDryRunSeesTheConvertedMedium) {
     EXPECT_EQ(test::TreeContents(root), planned);
 }
 
-// A step that would fail shows its message (its Retry is answered Cancel) and ends the plan.
-TEST_F(ConversionPlanTest, AFailingStepEndsThePlan) {
+// What the check before the first change finds ends the plan before its first step.
+TEST_F(ConversionPlanTest, AnObstacleEndsThePlanBeforeItsFirstStep) {
     session.AddDeliverable(dir / "gone.jpg", 1, "", "ない写真");
     session.RebuildRegisteredNames();
     const test::FileBytes before = test::TreeContents(dir.path(), true);
+    std::vector<PlannedOp> plan{{"write", "", "stale"}};
+    EXPECT_FALSE(PlanConversion(session, plan));
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "変換を開始できませんでした。納品媒体フォルダは変更していません。\n"
+            "次の問題を解決してから、もう一度変換してください。\n"
+            "・成果ファイルが見つかりません：" +
+            dir / "gone.jpg"},
+        prompt.texts());
+    EXPECT_TRUE(plan.empty());
+    EXPECT_EQ(before, test::TreeContents(dir.path(), true));
+}
+
+// A step that fails later shows its message and ends the plan there. Here SURV_TSK.XML has
+// been spoiled since loading.
+TEST_F(ConversionPlanTest, AFailingStepEndsThePlan) {
+    session.SetMark({0, 1}, false);
+    test::WriteFile(root + "SURVEY/TISEKI/SURV_TSK.XML", "<broken");
+    const test::FileBytes before = test::TreeContents(dir.path(), true);
     std::vector<PlannedOp> plan;
     EXPECT_FALSE(PlanConversion(session, plan));
-    ASSERT_FALSE(prompt.texts().empty());
-    EXPECT_TRUE(prompt.texts().front().starts_with("ファイルをコピーできません。"))
-        << prompt.texts().front();
-    EXPECT_EQ(ManagementSteps(), plan);
+    EXPECT_EQ(std::vector<std::string>{"SURV_TSK.XMLファイルの変更に失敗しました。"},
+              prompt.texts());
+    std::vector<PlannedOp> expected = ManagementSteps();
+    expected.push_back({"delete", root + kRecord + "TF1H1001.PDF", ""});
+    expected.push_back({"delete", root + kRecord + "TF1H1002.PDF", ""});
+    EXPECT_EQ(expected, plan);
     EXPECT_EQ(before, test::TreeContents(dir.path(), true));
     EXPECT_EQ(&fs, &session.fs());
 }

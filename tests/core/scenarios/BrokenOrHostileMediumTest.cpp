@@ -30,6 +30,9 @@ const std::string kIndexFailed = "INDEX_D.XMLファイルの変更に失敗し�
 const std::string kSurveyFailed = "SURVEY.XMLファイルの変更に失敗しました。";
 const std::string kTskFailed = "SURV_TSK.XMLファイルの変更に失敗しました。";
 const std::string kCannotWrite = "納品媒体フォルダへ書き込むことができません。";
+const std::string kNotStarted =
+    "変換を開始できませんでした。納品媒体フォルダは変更していません。\n"
+    "次の問題を解決してから、もう一度変換してください。\n";
 const std::string kPutBack = "変換を中止しました。納品媒体フォルダは変換前の状態に戻しました。";
 const std::string kAskDelete =
     "既に納品媒体に登録されている成果で、変換対象外に指定されている成果があります。"
@@ -117,6 +120,10 @@ Texts None() {
 }
 Texts Just(std::string text) {
     return [text](const CadastralMedium&) { return std::vector<std::string>{text}; };
+}
+// The conversion refuses before its first change, naming what is in its way.
+Texts NotStarted(std::string reason) {
+    return Just(kNotStarted + "・" + reason);
 }
 
 const std::string kTsk = "SURVEY/TISEKI/SURV_TSK.XML";
@@ -375,7 +382,7 @@ const BadCase kCases[] = {
      MediaKind::Convertible,
      2,
      RunResult::Failed,
-     None(),
+     NotStarted("シンボリックリンクは変換できません：SURVEY/TISEKI/WORK/F1PROC_1"),
      {kTsk},
      AddAndUnmarkFirst},
     {"TisekiLinksOutside",
@@ -383,7 +390,7 @@ const BadCase kCases[] = {
      MediaKind::Convertible,
      2,
      RunResult::Failed,
-     None(),
+     NotStarted("シンボリックリンクは変換できません：SURVEY/TISEKI"),
      {},
      AddAndUnmarkFirst},
     {"SurveyLinksOutside",
@@ -391,9 +398,49 @@ const BadCase kCases[] = {
      MediaKind::Convertible,
      2,
      RunResult::Failed,
-     Just(kSurveyFailed),
+     NotStarted("シンボリックリンクは変換できません：SURVEY"),
      {},
      AddAndUnmarkFirst},
+    // What holds the name the new photo is to be given (TF1H1003.JPG) is never replaced.
+    {"StrayFileAtNewName",
+     [](CadastralMedium& m) { m.Put(std::string(kRecordFolder) + "/tf1h1003.jpg", "stray"); },
+     MediaKind::Convertible, 2, RunResult::Failed,
+     NotStarted("成果ファイルとして登録されていないファイルが変換後のファイル名を使っています："
+                "SURVEY/TISEKI/WORK/F1PROC_1/tf1h1003.jpg")},
+    {"FolderAtNewName",
+     [](CadastralMedium& m) { sfs::create_directory(m.root + kRecordFolder + "/TF1H1003.JPG"); },
+     MediaKind::Convertible, 2, RunResult::Failed,
+     NotStarted("変換後のファイル名と同じ名前のフォルダがあります："
+                "SURVEY/TISEKI/WORK/F1PROC_1/TF1H1003.JPG")},
+    {"LinkAtNewName",
+     [](CadastralMedium& m) {
+         sfs::create_symlink(m.outside + "canary.pdf", m.root + kRecordFolder + "/TF1H1003.JPG");
+     },
+     MediaKind::Convertible, 2, RunResult::Failed,
+     NotStarted("シンボリックリンクは変換できません：SURVEY/TISEKI/WORK/F1PROC_1/TF1H1003.JPG")},
+    // The medium's file system as statvfs reports it.
+    {"NoRoomOnMedium",
+     {},
+     MediaKind::Convertible,
+     2,
+     RunResult::Failed,
+     Just(kNotStarted + "・納品媒体フォルダの空き容量が足りません"),
+     {},
+     AddNewPhoto,
+     [](FaultyFileSystem& fs, const CadastralMedium&) {
+         fs.space = FileSystemSpace{4096, 255};
+     }},
+    {"NewNameTooLong",
+     {},
+     MediaKind::Convertible,
+     2,
+     RunResult::Failed,
+     NotStarted("ファイル名が長すぎます：SURVEY/TISEKI/WORK/F1PROC_1/TF1H1003.JPG"),
+     {},
+     AddNewPhoto,
+     [](FaultyFileSystem& fs, const CadastralMedium&) {
+         fs.space = FileSystemSpace{std::uint64_t{1} << 40, 8};
+     }},
     {"ListedPhotoLinksOutside",
      [](CadastralMedium& m) {
          sfs::remove(m.root + kPhoto2);
@@ -545,7 +592,9 @@ TEST_P(BadMedium, OutcomeAndNothingTouchedUnlessConfirmed) {
     std::erase_if(shown,
                   [](const std::string& t) { return t == test::kConfirm || t == kAskDelete; });
     std::vector<std::string> expected = c.texts(m);
-    if (c.result == RunResult::Failed) expected.push_back(kPutBack);
+    if (c.result == RunResult::Failed &&
+        (expected.empty() || !expected.front().starts_with(kNotStarted)))
+        expected.push_back(kPutBack);
     EXPECT_EQ(expected, shown);
 
     EXPECT_EQ("", test::TreeDiff(outside, test::SnapshotTree(m.outside))) << "outside touched";

@@ -1,0 +1,126 @@
+#include "core/operations/ConversionCheck.h"
+
+#include <cstdint>
+
+#include "core/base/PathOps.h"
+#include "core/io/FileSystem.h"
+#include "core/io/MediaPath.h"
+#include "core/io/Prompt.h"
+#include "core/model/GuidelineTable.h"
+#include "core/model/MediaSession.h"
+#include "core/operations/BuiltInDtdImage.h"
+#include "core/operations/DeliverablePlacement.h"
+
+namespace orvo {
+namespace {
+
+using Kind = ConversionObstacle::Kind;
+
+constexpr std::size_t kLinesShown = 20;
+// Room for the journal's records and folder entries beyond the files themselves.
+constexpr std::uint64_t kJournalAllowance = 1 << 20;
+constexpr std::uint64_t kJournalBytesPerEntry = 256;
+
+const char* Reason(Kind kind) {
+    switch (kind) {
+        case Kind::StrayFile:
+            return "成果ファイルとして登録されていないファイルが変換後のファイル名を使っています";
+        case Kind::FolderInTheWay:
+            return "変換後のファイル名と同じ名前のフォルダがあります";
+        case Kind::Link:
+            return "シンボリックリンクは変換できません";
+        case Kind::SourceMissing:
+            return "成果ファイルが見つかりません";
+        case Kind::SourceNotRegular:
+            return "成果ファイルが通常のファイルではありません";
+        case Kind::NameTooLong:
+            return "ファイル名が長すぎます";
+        case Kind::UnusableName:
+            return "納品媒体フォルダの外を指す名前は使えません";
+        case Kind::SameDestination:
+            return "複数の成果ファイルが同じファイル名になります";
+        case Kind::NoSpace:
+            return "納品媒体フォルダの空き容量が足りません";
+    }
+    return "";
+}
+
+// The free space and name limit of the medium's file system; zeros when unknown.
+FileSystemSpace SpaceOfMedium(IFileSystem& fs, const std::string& folder) {
+    FileSystemSpace space;
+    int fd = -1;
+    if (fs.OpenFile(folder, kOpenRead, 0, fd) != 0) return space;
+    if (fs.SpaceOf(fd, space) != 0) space = FileSystemSpace{};
+    fs.Close(fd);
+    return space;
+}
+
+std::uint64_t SizeOf(IFileSystem& fs, const std::string& path) {
+    FileStat st;
+    return fs.Stat(path, st) == 0 && st.type == FileType::File ? static_cast<std::uint64_t>(st.size)
+                                                               : 0;
+}
+
+// The management files are written anew beside the old ones, which the journal keeps.
+std::uint64_t ManagementFileBytes(IFileSystem& fs, const std::string& folder, bool cadastral) {
+    const std::string survey = NormalizeFolderPath(ResolveFileName(fs, folder + "SURVEY"));
+    std::uint64_t bytes = SizeOf(fs, ResolveFileName(fs, folder + "INDEX_D.XML")) +
+                          SizeOf(fs, ResolveFileName(fs, survey + "SURVEY.XML")) +
+                          BuiltInDtdImage().size();
+    if (cadastral) {
+        const std::string tiseki = NormalizeFolderPath(ResolveFileName(fs, survey + "TISEKI"));
+        bytes += SizeOf(fs, ResolveFileName(fs, tiseki + "SURV_TSK.XML"));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session) {
+    const std::string folder = NormalizeFolderPath(session.folderPath());
+    const FileSystemSpace space = SpaceOfMedium(session.fs(), folder);
+    std::vector<ConversionObstacle> obstacles;
+    // A medium of another edition keeps its TISEKI folder as it is.
+    const bool cadastral = IsCadastralEdition(session.GetSurveyEdition());
+    const std::uint64_t copied =
+        cadastral ? CheckDeliverablePlacement(session, space.nameMax, obstacles) : 0;
+    if (space.freeBytes != 0 || space.nameMax != 0) {
+        const std::uint64_t needed =
+            copied + ManagementFileBytes(session.fs(), folder, cadastral) + kJournalAllowance +
+            kJournalBytesPerEntry * static_cast<std::uint64_t>(session.GetDeliverableCount());
+        if (needed > space.freeBytes) obstacles.push_back({Kind::NoSpace, folder});
+    }
+    return obstacles;
+}
+
+std::string DescribeConversionObstacles(const std::string& mediaFolder,
+                                        const std::vector<ConversionObstacle>& obstacles) {
+    const std::string media = NormalizeFolderPath(mediaFolder);
+    std::string text =
+        "変換を開始できませんでした。納品媒体フォルダは変更していません。\n"
+        "次の問題を解決してから、もう一度変換してください。\n";
+    for (std::size_t i = 0; i < obstacles.size() && i < kLinesShown; ++i) {
+        const ConversionObstacle& o = obstacles[i];
+        text += "・";
+        text += Reason(o.kind);
+        if (o.kind != Kind::NoSpace) {
+            const bool inside = IsInsideFolder(o.path, media) && o.path.size() > media.size();
+            text += "：" + (inside ? o.path.substr(media.size()) : o.path);
+        }
+        text += "\n";
+    }
+    if (obstacles.size() > kLinesShown)
+        text += "ほか" + std::to_string(obstacles.size() - kLinesShown) + "件\n";
+    text.pop_back();
+    return text;
+}
+
+bool CheckConversion(CMediaSession& session) {
+    const std::vector<ConversionObstacle> obstacles = FindConversionObstacles(session);
+    if (obstacles.empty()) return true;
+    session.prompt().Show(DescribeConversionObstacles(session.folderPath(), obstacles),
+                          MsgIcon::Error);
+    return false;
+}
+
+}  // namespace orvo

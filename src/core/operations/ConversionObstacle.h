@@ -1,0 +1,25 @@
+// Something on the medium that keeps a conversion from running, found before anything is
+// changed.
+#pragma once
+
+#include <string>
+
+namespace orvo {
+
+struct ConversionObstacle {
+    enum class Kind {
+        StrayFile,         // a file no entry reads holds a name an entry is to be given
+        FolderInTheWay,    // a folder (or device, FIFO, socket) holds such a name
+        Link,              // a symbolic link where the conversion reads or writes
+        SourceMissing,     // the file of a marked entry is not there
+        SourceNotRegular,  // the file of a marked entry is a folder or a special file
+        NameTooLong,       // a new name longer than the medium's file system allows
+        UnusableName,      // a name from the medium that leads out of it
+        SameDestination,   // two entries would be given one name
+        NoSpace,           // the medium's file system has no room for what must exist at once
+    };
+    Kind kind;
+    std::string path;  // absolute; for NoSpace the medium folder
+};
+
+}  // namespace orvo
