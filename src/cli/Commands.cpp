@@ -12,7 +12,6 @@
 #include "core/io/FileSystem.h"
 #include "core/io/MediumFileSystem.h"
 #include "core/io/MediumLock.h"
-#include "core/io/WorkFolder.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/ConversionRecovery.h"
 #include "core/operations/MediaLoading.h"
@@ -25,29 +24,6 @@ constexpr const char* kProgram = "orvo-convert: ";
 std::string MediaFolderOf(const std::string& argument) {
     return argument.empty() ? std::string() : NormalizeFolderPath(AbsolutePath(argument));
 }
-
-// The run's private work folder: made on first use, removed with everything in it at the end.
-class CRunWorkFolder {
-public:
-    CRunWorkFolder() = default;
-    CRunWorkFolder(const CRunWorkFolder&) = delete;
-    CRunWorkFolder& operator=(const CRunWorkFolder&) = delete;
-    ~CRunWorkFolder() {
-        if (!path_.empty()) RemoveFolderTree(RealFileSystem(), path_);
-    }
-    // "" when none can be made.
-    const std::string& Path() {
-        if (!tried_) {
-            tried_ = true;
-            path_ = CreateUniqueWorkFolder(RealFileSystem(), SystemTempFolder());
-        }
-        return path_;
-    }
-
-private:
-    bool tried_ = false;
-    std::string path_;
-};
 
 std::string NotConvertibleText(const MediaState& state) {
     if (state.kind == MediaKind::NoMedium) return "納品媒体が見つかりません。";
@@ -85,7 +61,6 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
     // A dry run asks nothing: OK and Yes as --yes gives them, Cancel to Retry/Cancel.
     CTerminalPrompt prompt(out, err, request.dryRun ? nullptr : terminal,
                            request.yes || request.dryRun, request.json);
-    CRunWorkFolder workFolder;
     nlohmann::ordered_json reports = nlohmann::ordered_json::array();
     int worst = kExitOk;
     for (const std::string& folder : request.folders) {
@@ -145,9 +120,6 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
         } else {
             for (const std::string& w : warnings) err << kProgram << w << '\n';
             err.flush();
-            const std::string& work = workFolder.Path();
-            if (work.empty()) err << kProgram << "作業フォルダを作成できません。\n" << std::flush;
-            session.fileOps().SetWorkFolder(work);
             ConvertOutcome outcome = RunConvertCommand(session);
             status = outcome == ConvertOutcome::Converted ? kExitOk : kExitFailed;
             report["outcome"] = ToString(outcome);

@@ -18,7 +18,7 @@ using Kind = ConversionObstacle::Kind;
 
 constexpr std::size_t kLinesShown = 20;
 // Room for the journal's records and folder entries beyond the files themselves.
-constexpr std::uint64_t kJournalAllowance = 1 << 20;
+constexpr std::uint64_t kJournalAllowance = 64 * 1024;
 constexpr std::uint64_t kJournalBytesPerEntry = 256;
 
 const char* Reason(Kind kind) {
