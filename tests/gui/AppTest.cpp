@@ -1,8 +1,13 @@
-// The application object: one copy per machine, the work folder's life around the dialog,
+// The application object: one copy per user, the work folder's life around the dialog,
 // Qt's Japanese texts.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <QtTest>
+#include <cstdlib>
+#include <string>
 
 #include "TempFolder.h"
 #include "TestProfile.h"
@@ -64,6 +69,32 @@ private slots:
         MultiRunCheck next(lock);
         QVERIFY(next.isFirstInstance);
         QCOMPARE(QCoreApplication::applicationName(), QString::fromUtf8(kAppName));
+    }
+
+    // Another user who plants the user's folder in the shared temp folder does not keep the
+    // window from starting; it then runs without a work folder and without a lock.
+    void anotherUsersFolderDoesNotStopTheWindow() {
+        if (::geteuid() != 0) QSKIP("needs root and runuser to act as a second user");
+        TestProfile profile;
+        TempFolder top;
+        const std::string temp = top / "tmp/";
+        MakeFolders(temp);
+        QCOMPARE(::chmod(temp.c_str(), 01777), 0);
+        QCOMPARE(::chmod(top.path().c_str(), 0755), 0);
+        const std::string planted = temp + "OrvoImageConverter-" + std::to_string(::geteuid());
+        QCOMPARE(std::system(("runuser -u nobody -- mkdir -m 0777 " + planted).c_str()), 0);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* dlg = QApplication::activeModalWidget()) {
+                shown = true;
+                dlg->close();
+            }
+        });
+        COrvoImageConverterApp app({"", temp});
+        QCOMPARE(app.InitInstance(), COrvoImageConverterApp::Outcome::DialogEnded);
+        QVERIFY(shown);
+        QVERIFY(app.workFolder().empty());
+        QVERIFY(Entries(planted).empty());
     }
 
     void standardButtonsReadJapanese() {

@@ -48,6 +48,7 @@ enum OpenFlags : unsigned {
     kOpenExclusive = 1u << 3,  // with kOpenCreate: fail with EEXIST when the name exists
     kOpenTruncate = 1u << 4,
     kOpenNoFollow = 1u << 5,
+    kOpenNonBlock = 1u << 6,  // a FIFO or device does not block the open
 };
 
 class IFileSystem {

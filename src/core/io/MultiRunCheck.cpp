@@ -9,46 +9,19 @@
 #include "core/io/WorkFolder.h"
 
 namespace orvo {
-namespace {
 
-// Opens the lock file read-only (flock needs no write access), creating it when missing.
-// An existing file is opened without O_CREAT: in a sticky folder such as /tmp the kernel
-// refuses O_CREAT on another user's file (protected_regular), which would lock every other
-// user out once one copy had run. Returns 0 or an errno.
-int OpenLockFile(IFileSystem& fs, const std::string& path, int& fd) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        FileStat st;
-        const int statErr = fs.Lstat(path, st);
-        if (statErr == 0) {
-            // Anything but a plain file (a FIFO would block the open) is refused.
-            if (st.type != FileType::File) return EINVAL;
-            const int err = fs.OpenFile(path, kOpenRead | kOpenNoFollow, 0, fd);
-            if (err != ENOENT) return err;
-            continue;  // removed meanwhile
-        }
-        if (statErr != ENOENT) return statErr;
-        const int err =
-            fs.OpenFile(path, kOpenRead | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0666, fd);
-        if (err == 0) {
-            ::fchmod(fd, 0666);  // despite the umask; failure only affects other users
-            return 0;
-        }
-        if (err != EEXIST) return err;
-    }
-    return EAGAIN;
-}
-
-}  // namespace
-
-std::string DefaultLockPath() {
-    return std::string("/tmp/") + kWorkBaseName + ".lock";
+std::string LockPathIn(const std::string& userFolder) {
+    return userFolder + kWorkBaseName + ".lock";
 }
 
 MultiRunCheck::MultiRunCheck(const std::string& lockPath, IFileSystem& fs) : fs_(fs) {
     int fd = -1;
-    if (OpenLockFile(fs_, lockPath, fd) != 0) return;
+    // Read access is enough for flock. A link is refused (ELOOP), a FIFO does not block.
+    if (fs_.OpenFile(lockPath, kOpenRead | kOpenCreate | kOpenNoFollow | kOpenNonBlock, 0600, fd) !=
+        0)
+        return;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         fs_.Close(fd);
         return;
     }

@@ -1,9 +1,9 @@
-// The single-instance guard: one copy of the tool per machine, for all users.
+// The single-instance guard: one copy of the window per user.
 //
-// The lock is flock(LOCK_EX) on a lock file in the system temp folder, which the system
-// releases when the process ends in any way (also SIGKILL), so a crashed copy never blocks
-// the next one. The file is opened without following links and made readable by everyone so
-// that copies of other users share it.
+// The lock is flock(LOCK_EX) on a lock file in the user's own folder (PrepareUserFolder),
+// which no other user can create or write, so nobody else can take it. The system releases
+// it when the process ends in any way (also SIGKILL), so a crashed copy never blocks the next
+// one. The file is opened without following links and without blocking, mode 0600.
 #pragma once
 
 #include <string>
@@ -12,14 +12,12 @@
 
 namespace orvo {
 
-// "/tmp/OrvoImageConverter.lock" (the machine's temp folder, not TMPDIR, which is per user).
-std::string DefaultLockPath();
+// The lock file in the user folder `userFolder` (ending in "/").
+std::string LockPathIn(const std::string& userFolder);
 
 class MultiRunCheck {
 public:
-    // Performs the check. `lockPath` other than the default is for tests.
-    explicit MultiRunCheck(const std::string& lockPath = DefaultLockPath(),
-                           IFileSystem& fs = RealFileSystem());
+    explicit MultiRunCheck(const std::string& lockPath, IFileSystem& fs = RealFileSystem());
     // Releases the lock (closes `mutex`) when held.
     virtual ~MultiRunCheck();
     MultiRunCheck(const MultiRunCheck&) = delete;

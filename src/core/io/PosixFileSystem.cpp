@@ -42,6 +42,7 @@ int OpenFlagsOf(unsigned flags) {
     if (flags & kOpenExclusive) oflags |= O_EXCL;
     if (flags & kOpenTruncate) oflags |= O_TRUNC;
     if (flags & kOpenNoFollow) oflags |= O_NOFOLLOW;
+    if (flags & kOpenNonBlock) oflags |= O_NONBLOCK;
     return oflags;
 }
 

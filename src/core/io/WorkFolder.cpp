@@ -31,7 +31,32 @@ bool MakeFolderQuietly(IFileSystem& fs, const std::string& path, mode_t mode,
                sleep) == 0;
 }
 
+// A real folder (not a link) of this user that group and others cannot write into.
+bool IsOwnPrivateFolder(IFileSystem& fs, const std::string& path, mode_t forbidden) {
+    FileStat st;
+    return fs.Lstat(path, st) == 0 && st.type == FileType::Folder && st.uid == ::geteuid() &&
+           (st.mode & forbidden) == 0;
+}
+
 }  // namespace
+
+std::string UserRuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') return NormalizeFolderPath(runtime);
+    return {};
+}
+
+std::string PrepareUserFolder(IFileSystem& fs, const std::string& runtimeFolder,
+                              const std::string& tempFolder, const SleepFunction& sleep) {
+    if (!runtimeFolder.empty()) {
+        const std::string runtime = NormalizeFolderPath(runtimeFolder);
+        const std::string path = runtime + kWorkBaseName;
+        if (IsOwnPrivateFolder(fs, runtime.substr(0, runtime.size() - 1), 077) &&
+            MakeFolderQuietly(fs, path, 0700, sleep) && IsOwnPrivateFolder(fs, path, 022))
+            return NormalizeFolderPath(path);
+    }
+    return PrepareWorkFolder(fs, tempFolder, sleep);
+}
 
 std::string SystemTempFolder() {
     const char* tmpdir = std::getenv("TMPDIR");
@@ -45,9 +70,7 @@ std::string PrepareWorkFolder(IFileSystem& fs, const std::string& tempFolder,
     const std::string path =
         NormalizeFolderPath(tempFolder) + kWorkBaseName + "-" + std::to_string(::geteuid());
     if (!CreateFolderPath(fs, path, 0700, sleep)) return {};
-    FileStat st;
-    if (fs.Lstat(path, st) != 0 || st.type != FileType::Folder) return {};
-    if (st.uid != ::geteuid() || (st.mode & 022) != 0) return {};
+    if (!IsOwnPrivateFolder(fs, path, 022)) return {};
     return NormalizeFolderPath(path);
 }
 

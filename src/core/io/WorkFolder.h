@@ -16,11 +16,24 @@ inline constexpr const char* kWorkBaseName = "OrvoImageConverter";
 // TMPDIR when it is set to an absolute path, else "/tmp"; normalised to end in "/".
 std::string SystemTempFolder();
 
+// $XDG_RUNTIME_DIR when it is set to an absolute path, else "".
+std::string UserRuntimeFolder();
+
 // Prepares "<tempFolder>OrvoImageConverter-<uid>/" with mode 0700 and returns its path
 // (ending in "/"). A folder already there (left by an earlier run, contents kept) is used only
 // when it is a real folder, not a link, owned by this user and not writable by group or
 // others. Returns "" when there is no usable work folder; the program then runs without one.
 std::string PrepareWorkFolder(IFileSystem& fs, const std::string& tempFolder = SystemTempFolder(),
+                              const SleepFunction& sleep = SleepFor);
+
+// The user's own folder for the single-instance lock and the work folder, which no other user
+// can create or write: "<runtimeFolder>OrvoImageConverter/" when the runtime folder is this
+// user's and closed to others (as $XDG_RUNTIME_DIR is), else PrepareWorkFolder(tempFolder).
+// Every folder is checked for owner and mode and never reached through a link. "" when
+// neither can be had.
+std::string PrepareUserFolder(IFileSystem& fs,
+                              const std::string& runtimeFolder = UserRuntimeFolder(),
+                              const std::string& tempFolder = SystemTempFolder(),
                               const SleepFunction& sleep = SleepFor);
 
 // Creates a new folder "<base>OrvoImageConverter-XXXXXX/" (mode 0700) under an exclusive

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <optional>
 
 #include "core/io/MediumFileSystem.h"
 #include "core/io/MultiRunCheck.h"
@@ -38,13 +39,22 @@ bool COrvoImageConverterApp::InstallQtTranslation() {
 }
 
 COrvoImageConverterApp::Outcome COrvoImageConverterApp::InitInstance() {
-    const MultiRunCheck check(options_.lockPath.empty() ? DefaultLockPath() : options_.lockPath,
-                              fs_);
-    if (!check.isMutexCreated || !check.isFirstInstance) return Outcome::OtherCopyRunning;
+    const std::string userFolder = options_.tempFolder.empty()
+                                       ? PrepareUserFolder(fs_)
+                                       : PrepareUserFolder(fs_, "", options_.tempFolder);
+    const std::string lockPath = !options_.lockPath.empty() ? options_.lockPath
+                                 : userFolder.empty()       ? std::string()
+                                                            : LockPathIn(userFolder);
+    // Only a copy holding the lock stops this one. A lock that cannot be had at all (no
+    // folder of the user's own) leaves the window unguarded rather than never started.
+    std::optional<MultiRunCheck> check;
+    if (!lockPath.empty()) {
+        check.emplace(lockPath, fs_);
+        if (check->isMutexCreated && !check->isFirstInstance) return Outcome::OtherCopyRunning;
+    }
 
     InstallQtTranslation();
-    workFolder_ = options_.tempFolder.empty() ? PrepareWorkFolder(fs_)
-                                              : PrepareWorkFolder(fs_, options_.tempFolder);
+    workFolder_ = userFolder.empty() ? std::string() : PrepareWorkFolder(fs_, userFolder);
     {
         // The dialog's media are confined: nothing on one leads the program outside it.
         CMediumFileSystem medium(fs_);

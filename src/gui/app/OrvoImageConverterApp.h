@@ -1,6 +1,7 @@
-// COrvoImageConverterApp: the life of the process. One copy per machine (a second copy ends
-// at once, silently); the settings location; the private work folder, prepared before the
-// main dialog and removed after it; Qt's Japanese texts for the standard buttons and
+// COrvoImageConverterApp: the life of the process. One copy per user (a second copy ends at
+// once, silently; the lock lives in the user's own folder, which no other user can take); the
+// settings location; the private work folder, prepared before the main dialog and removed
+// after it; Qt's Japanese texts for the standard buttons and
 // dialogs; the main dialog run modally.
 #pragma once
 
@@ -13,8 +14,8 @@ namespace orvo {
 class COrvoImageConverterApp {
 public:
     struct Options {
-        std::string lockPath;    // empty: the machine-wide default lock
-        std::string tempFolder;  // empty: the system temp folder
+        std::string lockPath;    // empty: the lock in the user folder
+        std::string tempFolder;  // empty: $XDG_RUNTIME_DIR, else the system temp folder
     };
 
     enum class Outcome { OtherCopyRunning, DialogEnded };

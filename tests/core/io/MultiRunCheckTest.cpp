@@ -33,10 +33,6 @@ TEST(MultiRunCheck, OneHolderAtATime) {
         EXPECT_TRUE(first.isMutexCreated);
         EXPECT_TRUE(first.isFirstInstance);
         EXPECT_GE(first.mutex, 0);
-        struct stat st {};
-        ASSERT_EQ(0, ::stat(lock.c_str(), &st));
-        EXPECT_EQ(0666u, st.st_mode & 0777);  // other users can open it
-
         EXPECT_EQ(1, CheckInChild(lock));
         MultiRunCheck second(lock);  // a second open in this process is refused as well
         EXPECT_TRUE(second.isMutexCreated);
@@ -92,8 +88,27 @@ TEST(MultiRunCheck, RefusesLinksAndOddFiles) {
     EXPECT_FALSE(check.isMutexCreated);
 }
 
-TEST(MultiRunCheck, DefaultLockIsMachineWide) {
-    EXPECT_EQ("/tmp/OrvoImageConverter.lock", DefaultLockPath());
+// The lock file is the user's alone: made 0600 whatever the umask, and one that another user
+// owns is not used.
+TEST(MultiRunCheck, LockFileIsPrivate) {
+    test::TempFolder dir;
+    const std::string lock = LockPathIn(dir.path());
+    EXPECT_EQ(dir / "OrvoImageConverter.lock", lock);
+    const mode_t saved = ::umask(0);
+    {
+        MultiRunCheck check(lock);
+        EXPECT_TRUE(check.isFirstInstance);
+    }
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(lock.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+
+    if (::geteuid() == 0) {
+        ASSERT_EQ(0, ::chown(lock.c_str(), 65534, 65534));
+        MultiRunCheck check(lock);
+        EXPECT_FALSE(check.isMutexCreated);
+    }
 }
 
 }  // namespace

@@ -69,6 +69,70 @@ TEST_F(WorkFolderTest, PrepareRefusesWhatIsNotOurPrivateFolder) {
     }
 }
 
+// Runs `command` as the user nobody; false when this process cannot switch users.
+bool RunAsNobody(const std::string& command) {
+    if (::geteuid() != 0) return false;
+    return std::system(("runuser -u nobody -- " + command).c_str()) == 0;
+}
+
+// The user folder against what is in the runtime folder and what another user planted in the
+// shared temp folder (sticky and open to all, as /tmp).
+TEST_F(WorkFolderTest, UserFolderIsOnlyEverTheUsersOwn) {
+    enum class Runtime { None, Own, OpenToOthers, Link };
+    enum class Expect { InRuntime, InTemp, None };
+    struct Case {
+        const char* name;
+        Runtime runtime;
+        bool planted;  // nobody made "<temp>/OrvoImageConverter-<uid>" first
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"runtime folder of our own", Runtime::Own, false, Expect::InRuntime},
+        {"runtime folder open to others", Runtime::OpenToOthers, false, Expect::InTemp},
+        {"runtime folder through a link", Runtime::Link, false, Expect::InTemp},
+        {"no runtime folder", Runtime::None, false, Expect::InTemp},
+        {"planted, no runtime folder", Runtime::None, true, Expect::None},
+        {"planted, runtime folder of our own", Runtime::Own, true, Expect::InRuntime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder top;
+        const std::string temp = top / "tmp/", run = top / "run/";
+        test::MakeFolders(temp);
+        ASSERT_EQ(0, ::chmod(temp.c_str(), 01777));
+        ASSERT_EQ(0, ::chmod(top.path().c_str(), 0755));
+        if (c.planted && !RunAsNobody("mkdir -m 0777 " + temp + name)) {
+            GTEST_SKIP() << "needs root and runuser to act as a second user";
+        }
+        std::string runtime;
+        if (c.runtime != Runtime::None) {
+            test::MakeFolders(top / "real-run");
+            ASSERT_EQ(0, ::chmod((top / "real-run").c_str(),
+                                 c.runtime == Runtime::OpenToOthers ? 0777 : 0700));
+            if (c.runtime == Runtime::Link)
+                ASSERT_EQ(0, ::symlink((top / "real-run").c_str(), (top / "run").c_str()));
+            else
+                ASSERT_EQ(0, ::rename((top / "real-run").c_str(), (top / "run").c_str()));
+            runtime = run;
+        }
+        const std::string folder = PrepareUserFolder(fs, runtime, temp, sleep);
+        switch (c.expect) {
+            case Expect::InRuntime:
+                EXPECT_EQ(run + "OrvoImageConverter/", folder);
+                break;
+            case Expect::InTemp:
+                EXPECT_EQ(temp + name + "/", folder);
+                break;
+            case Expect::None:
+                EXPECT_EQ("", folder);
+                break;
+        }
+        if (!folder.empty()) {
+            EXPECT_EQ(0700u, ModeOf(folder.substr(0, folder.size() - 1)));
+        }
+    }
+}
+
 TEST_F(WorkFolderTest, SystemTempFolderFromTmpdir) {
     const char* saved = std::getenv("TMPDIR");
     const std::string keep = saved ? saved : "";
