@@ -13,6 +13,7 @@ namespace {
 // Clicks the button of `role` on the message box once it is shown; records what it showed.
 struct BoxAnswer {
     QString caption, text;
+    Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
 };
@@ -23,7 +24,8 @@ void AnswerBoxWith(QMessageBox::StandardButton button, BoxAnswer& seen) {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
-            seen = {box->windowTitle(), box->text(), box->icon(), int(box->standardButtons())};
+            seen = {box->windowTitle(), box->text(), box->textFormat(), box->icon(),
+                    int(box->standardButtons())};
             box->button(button)->click();
         }
     });
@@ -72,6 +74,7 @@ private slots:
         QCOMPARE(int(prompt.Ask("text", MsgIcon::Error, MsgButtons(buttons))), answer);
         QCOMPARE(seen.caption, QString::fromUtf8(kAppName));
         QCOMPARE(seen.text, QString("text"));
+        QCOMPARE(seen.format, Qt::PlainText);  // messages quote text read from media
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.buttons, qtButtons);
     }

@@ -4,6 +4,9 @@
 // list tells the model: AppendRows around an append, Reset around a reload, RowsChanged
 // with the rows whose shown values changed (each run of adjacent rows becomes one
 // dataChanged), so a view of tens of thousands of rows repaints only what changed.
+//
+// The cells hold text read from the medium. The view paints them as plain text; the model
+// gives no tooltips, which QToolTip would take as rich text when they look like markup.
 #pragma once
 
 #include <QAbstractTableModel>

@@ -68,6 +68,8 @@ MsgAnswer CMessageBoxes::Ask(const std::string& text, MsgIcon icon, MsgButtons b
     }
     QMessageBox box(ToQt(icon), QString::fromUtf8(kAppName), QString::fromStdString(text),
                     ToQt(buttons), owner_);
+    // Messages quote names and text read from a medium; markup in them stays as typed.
+    box.setTextFormat(Qt::PlainText);
     // A question asked during a long operation must not show the wait cursor.
     const bool waiting = QApplication::overrideCursor() != nullptr;
     if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);

@@ -1,5 +1,6 @@
 // CMessageBoxes: the desktop tool's answer to IPrompt, a modal message box captioned with
-// the application name, with the given icon and buttons.
+// the application name, with the given icon and buttons. The text is plain text: messages
+// quote names and text read from media, whose markup is shown as typed.
 //
 // Tests never block: QueueAnswer makes the next Ask return that answer without showing a
 // box; every text asked while answers are queued is recorded with its icon and buttons.

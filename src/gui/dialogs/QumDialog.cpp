@@ -85,7 +85,10 @@ void CQumDialog::CreateControls() {
         QWidget* w = nullptr;
         QRect geometry = MapDialogRect(c.x, c.y, c.cx, c.cy);
         if (c.kind == "static" || c.kind == "icon") {
-            auto* label = new QLabel(c.text, this);
+            // Labels never interpret markup: some show text read from a medium.
+            auto* label = new QLabel(this);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(c.text);
             Qt::Alignment align = c.kind == "icon" ? Qt::AlignCenter : Qt::AlignLeft;
             align |= c.HasStyle("vcenter") || c.kind == "icon" ? Qt::AlignVCenter : Qt::AlignTop;
             label->setAlignment(align);

@@ -4,6 +4,7 @@
 //  - controls created from the template, positioned in pixels from dialog units under the
 //    font that the dialog font rules choose (so the font choice scales the whole dialog);
 //    each control is named "ctl_<id>" ("static_<row>" for id -1) and found by GetDlgItem;
+//    static and icon controls are labels that show their text as plain text, never as markup;
 //  - a size control (CreateSizControl) that anchors controls, draws the size grip, limits the
 //    tracking size and stores the placement, saved at OK, Cancel or destruction;
 //  - monitor fitting when shown: the window is moved, size unchanged, into the work area of
