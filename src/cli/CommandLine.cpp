@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "TerminalText.h"
+
 namespace orvo {
 namespace {
 
@@ -151,7 +153,7 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
-        err << "orvo-convert: " << e.what() << "\n"
+        err << "orvo-convert: " << TerminalText(e.what()) << "\n"
             << "使い方は orvo-convert --help を参照して下さい。\n";
         return kExitBadArguments;
     }

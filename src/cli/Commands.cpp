@@ -8,6 +8,7 @@
 #include "PlanReport.h"
 #include "SessionReport.h"
 #include "TerminalPrompt.h"
+#include "TerminalText.h"
 #include "core/base/PathOps.h"
 #include "core/io/FileSystem.h"
 #include "core/io/MediumFileSystem.h"
@@ -23,6 +24,22 @@ constexpr const char* kProgram = "orvo-convert: ";
 
 std::string MediaFolderOf(const std::string& argument) {
     return argument.empty() ? std::string() : NormalizeFolderPath(AbsolutePath(argument));
+}
+
+// "納品媒体フォルダ: FOLDER", the folder on one line whatever its name holds.
+void PrintFolder(std::ostream& out, const std::string& folder) {
+    out << "納品媒体フォルダ: " << TerminalText(folder, LineFeeds::Escape) << '\n' << std::flush;
+}
+
+// "orvo-convert: FOLDER: TEXT" for a folder that cannot be inspected or converted.
+void PrintFolderError(std::ostream& err, const std::string& folder, const std::string& text) {
+    err << kProgram << TerminalText(folder, LineFeeds::Escape) << ": " << TerminalText(text) << '\n'
+        << std::flush;
+}
+
+void PrintWarnings(std::ostream& err, const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings) err << kProgram << TerminalText(w) << '\n';
+    err.flush();
 }
 
 std::string NotConvertibleText(const MediaState& state) {
@@ -50,7 +67,7 @@ int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& e
     }
     out.flush();
     if (state.kind == MediaKind::NoMedium) {
-        err << kProgram << request.folder << ": " << NotConvertibleText(state) << '\n';
+        PrintFolderError(err, request.folder, NotConvertibleText(state));
         return kExitNotConvertible;
     }
     return kExitOk;
@@ -80,9 +97,7 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
         const bool interrupted = request.dryRun && !mediaFolder.empty() &&
                                  HasInterruptedConversion(session.fs(), mediaFolder);
         if (!busy) LoadMedia(session, mediaFolder);
-        if (!request.json)
-            out << "納品媒体フォルダ: " << (busy ? mediaFolder : session.folderPath()) << '\n'
-                << std::flush;
+        if (!request.json) PrintFolder(out, busy ? mediaFolder : session.folderPath());
 
         nlohmann::ordered_json report = {{"folder", busy ? mediaFolder : session.folderPath()}};
         std::vector<std::string> warnings;
@@ -109,8 +124,7 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
             status = kExitBadArguments;
             report["outcome"] = "bad-arguments";
         } else if (request.dryRun) {
-            for (const std::string& w : warnings) err << kProgram << w << '\n';
-            err.flush();
+            PrintWarnings(err, warnings);
             std::vector<PlannedOp> plan;
             const ConvertOutcome outcome = RunDryRunCommand(session, plan);
             status = outcome == ConvertOutcome::Planned ? kExitOk : kExitFailed;
@@ -118,13 +132,12 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
             report["plan"] = PlanToJson(plan);
             if (!request.json) out << DryRunToText(plan, status == kExitOk) << std::flush;
         } else {
-            for (const std::string& w : warnings) err << kProgram << w << '\n';
-            err.flush();
+            PrintWarnings(err, warnings);
             ConvertOutcome outcome = RunConvertCommand(session);
             status = outcome == ConvertOutcome::Converted ? kExitOk : kExitFailed;
             report["outcome"] = ToString(outcome);
         }
-        if (!error.empty()) err << kProgram << folder << ": " << error << '\n' << std::flush;
+        if (!error.empty()) PrintFolderError(err, folder, error);
         report["exitStatus"] = status;
         report["messages"] = MessagesToJson(prompt.shown());
         report["warnings"] = warnings;
@@ -141,10 +154,10 @@ int RunRecover(const RecoverRequest& request, std::ostream& out, std::ostream& e
     int worst = kExitOk;
     for (const std::string& folder : request.folders) {
         const std::string mediaFolder = MediaFolderOf(folder);
-        out << "納品媒体フォルダ: " << mediaFolder << '\n' << std::flush;
+        PrintFolder(out, mediaFolder);
         CMediumLock lock;
         if (lock.Lock(mediaFolder) == EWOULDBLOCK) {
-            err << kProgram << folder << ": " << kMediumBusy << '\n' << std::flush;
+            PrintFolderError(err, folder, kMediumBusy);
             worst = std::max(worst, static_cast<int>(kExitFailed));
             continue;
         }

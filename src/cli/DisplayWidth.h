@@ -1,6 +1,7 @@
-// Display width of UTF-8 text in a terminal: East Asian wide and fullwidth characters take
-// two columns, combining marks none, everything else one. Bytes that are not valid UTF-8
-// count one column each.
+// Display width of UTF-8 text in a terminal, from the Unicode data of utf8proc: East Asian
+// wide and fullwidth characters take two columns, combining marks and controls none,
+// everything else (East Asian ambiguous too) one. Bytes that are not valid UTF-8 count one
+// column each.
 #pragma once
 
 #include <string>
@@ -14,9 +15,5 @@ int DisplayWidth(std::string_view utf8);
 // "..." marks the cut: at the end, or at the start when `keepEnd` (for paths, whose file
 // name is at the end). A width under 4 cuts without the mark.
 std::string FitToWidth(std::string_view utf8, int width, bool keepEnd);
-
-// The text with control characters (C0, DEL, C1) replaced by "?", so that names read from a
-// medium cannot move the cursor or change the terminal.
-std::string SanitizeForTerminal(std::string_view utf8);
 
 }  // namespace orvo

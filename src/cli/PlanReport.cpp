@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TerminalText.h"
+
 namespace orvo {
 
 std::string PlanToText(const std::vector<PlannedOp>& plan) {
@@ -10,10 +12,12 @@ std::string PlanToText(const std::vector<PlannedOp>& plan) {
         std::string name = op.op;
         name.resize(std::max<std::size_t>(name.size(), 7), ' ');
         text += "  " + name + ' ';
-        if (!op.from.empty() && !op.to.empty())
-            text += op.from + " → " + op.to;
+        const std::string from = TerminalText(op.from, LineFeeds::Escape);
+        const std::string to = TerminalText(op.to, LineFeeds::Escape);
+        if (!from.empty() && !to.empty())
+            text += from + " → " + to;
         else
-            text += op.from.empty() ? op.to : op.from;
+            text += from.empty() ? to : from;
         text += '\n';
     }
     return text;

@@ -10,7 +10,8 @@
 
 namespace orvo {
 
-// "  rename  FROM → TO" / "  write   PATH" ..., each line ending in "\n".
+// "  rename  FROM → TO" / "  write   PATH" ..., each line ending in "\n"; the paths as
+// TerminalText shows them (a line feed in a name does not start a line).
 std::string PlanToText(const std::vector<PlannedOp>& plan);
 
 // The plan under a heading, then whether the conversion can run ("変換できます。") or stops

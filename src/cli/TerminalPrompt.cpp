@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <ostream>
 
+#include "TerminalText.h"
+
 namespace orvo {
 namespace {
 
@@ -124,7 +126,7 @@ MsgAnswer CTerminalPrompt::Ask(const std::string& text, MsgIcon icon, MsgButtons
         allToErr_ || icon == MsgIcon::Warning || icon == MsgIcon::Error ? err_ : out_;
     MsgAnswer answer = MsgAnswer::Ok;
     if (buttons == MsgButtons::Ok) {
-        stream << text << '\n' << std::flush;
+        stream << TerminalText(text) << '\n' << std::flush;
     } else {
         ButtonSet set = ButtonsOf(buttons);
         bool yes = assumeYes_ && buttons != MsgButtons::RetryCancel;
@@ -132,7 +134,7 @@ MsgAnswer CTerminalPrompt::Ask(const std::string& text, MsgIcon icon, MsgButtons
             answer = AskTerminal(text, buttons);
         } else {
             answer = yes ? set.positive.answer : set.negative.answer;
-            stream << text << '\n'
+            stream << TerminalText(text) << '\n'
                    << ButtonsLabel(set) << " → " << AnswerLabel(answer)
                    << (yes ? "（--yes）" : "（端末がありません）") << '\n'
                    << std::flush;
@@ -146,7 +148,7 @@ MsgAnswer CTerminalPrompt::AskTerminal(const std::string& text, MsgButtons butto
     ButtonSet set = ButtonsOf(buttons);
     out_ << std::flush;
     err_ << std::flush;
-    terminal_->Write(text + "\n");
+    terminal_->Write(TerminalText(text) + "\n");
     std::string hint =
         ButtonsLabel(set) + " (" + set.positive.keys[0] + "/" + set.negative.keys[0] + "): ";
     std::string line;

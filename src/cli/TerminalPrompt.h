@@ -5,7 +5,8 @@
 // terminal when there is one. Without a terminal it gets the negative answer (Cancel, No),
 // printed after the text. With `assumeYes` the OK/Cancel and Yes/No questions are answered
 // OK and Yes without asking; Retry/Cancel is still asked. Every message and its answer is
-// recorded for the JSON report.
+// recorded for the JSON report as it is; on the terminal and the streams it is shown through
+// TerminalText.
 #pragma once
 
 #include <iosfwd>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DisplayWidth.h"
+#include "TerminalText.h"
 
 namespace orvo {
 namespace {
@@ -16,7 +17,7 @@ CTextTable::CTextTable(std::vector<TableColumn> columns, std::string indent)
 
 void CTextTable::AddRow(std::vector<std::string> cells) {
     cells.resize(columns_.size());
-    for (std::string& cell : cells) cell = SanitizeForTerminal(cell);
+    for (std::string& cell : cells) cell = TerminalText(cell, LineFeeds::Escape);
     rows_.push_back(std::move(cells));
 }
 

@@ -1,5 +1,5 @@
 // A plain-text table with columns aligned by display width (see DisplayWidth.h), for output
-// on a terminal. Cells are sanitised of control characters.
+// on a terminal. Cells are shown as TerminalText gives them, a line feed in a cell included.
 #pragma once
 
 #include <string>

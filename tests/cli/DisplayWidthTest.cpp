@@ -1,4 +1,4 @@
-// Display width, cutting and sanitizing of terminal text.
+// Display width and cutting of terminal text.
 #include <gtest/gtest.h>
 
 #include "DisplayWidth.h"
@@ -25,6 +25,13 @@ TEST(DisplayWidthTest, CountsColumnsNotBytes) {
          3},              // a stray byte counts one
         {"\xE6\xB8", 2},  // a cut multibyte character: one per byte
         {"a\tb", 2},      // control characters take no column
+        // Unicode data beyond the CJK blocks.
+        {"क्षि", 2},                       // Devanagari: the virama and the vowel sign add nothing
+        {"\xF0\x9F\x98\x80", 2},          // U+1F600 emoji: wide
+        {"\xF0\x9F\x9F\xA0", 2},          // U+1F7E0 orange circle: wide
+        {"\xF0\x9F\x8C\xA1", 1},          // U+1F321 thermometer: text presentation, narrow
+        {"\xE3\x89\x88", 1},              // U+3248 circled 10 on black square: ambiguous
+        {"\xE2\x80\x8B\xEF\xBB\xBF", 0},  // zero width space, byte order mark
     };
     for (const Case& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
 }
@@ -40,10 +47,6 @@ TEST(DisplayWidthTest, FitsWithoutSplittingCharacters) {
         std::string fit = FitToWidth("①測量標～TF1H1001.PDF", width, width % 2 == 0);
         EXPECT_LE(DisplayWidth(fit), width);
     }
-}
-
-TEST(DisplayWidthTest, ReplacesControlCharacters) {
-    EXPECT_EQ(SanitizeForTerminal("a\x1b[2Jb\nc\x7f\xC2\x9B写"), "a?[2Jb?c??写");
 }
 
 }  // namespace

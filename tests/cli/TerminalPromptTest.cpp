@@ -111,5 +111,28 @@ TEST(TerminalPromptTest, PrintsWarningsAndErrorsToStandardError) {
     EXPECT_EQ(prompt.shown()[2].icon, MsgIcon::Error);
 }
 
+// A message naming a file from a medium: shown with its controls escaped wherever it is
+// printed, kept as it is for the JSON report.
+TEST(TerminalPromptTest, ShowsControlsInTheTextAsEscapes) {
+    const std::string text =
+        "削除します:\nTF\xC2\x9B"
+        "2J\r\xE2\x80\xAE"
+        "FDP.PDF";
+    const std::string shown = "削除します:\nTF\\x9b2J\\x0d\\u202eFDP.PDF\n";
+    FakeTerminal terminal({"y"});
+    std::ostringstream out, err;
+    CTerminalPrompt asking(out, err, &terminal, false, false);
+    asking.Ask(text, MsgIcon::Warning, MsgButtons::YesNo);
+    EXPECT_EQ(terminal.written.substr(0, shown.size()), shown);
+
+    CTerminalPrompt printing(out, err, nullptr, false, false);
+    printing.Show(text, MsgIcon::Information);
+    printing.Ask(text, MsgIcon::Warning, MsgButtons::OkCancel);
+    EXPECT_EQ(out.str(), shown);
+    EXPECT_EQ(err.str().substr(0, shown.size()), shown);
+    ASSERT_EQ(printing.shown().size(), 2u);
+    EXPECT_EQ(printing.shown()[0].text, text);
+}
+
 }  // namespace
 }  // namespace orvo

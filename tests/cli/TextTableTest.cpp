@@ -53,5 +53,16 @@ TEST(TextTableTest, NarrowsCuttableColumnsToFit) {
     EXPECT_NE(table.Render(0).find("/media/disk/SURVEY/"), std::string::npos);
 }
 
+// A line feed in a cell must not start a line of its own, nor an escape sequence act.
+TEST(TextTableTest, ShowsControlsInCellsAsEscapes) {
+    CTextTable table({{"副題", CellFit::Keep}, {"X", CellFit::Keep}});
+    table.AddRow({"偽\n  2  対象", "end1"});
+    table.AddRow({"\x1b[2J\xE2\x80\xAE", "end2"});
+    auto lines = Lines(table.Render());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "偽\\x0a  2  対象  end1");
+    EXPECT_EQ(lines[2], "\\x1b[2J\\u202e    end2");
+}
+
 }  // namespace
 }  // namespace orvo
