@@ -1,10 +1,17 @@
 // Loading a medium as the front ends do (LoadMedia: the three XML files, a stat of every
 // listed photograph, names rebuilt) at 2,000 and 20,000 photographs, on the medium file
-// system as the programs load.
+// system as the programs load; and a medium of 20,000 and 40,000 survey areas with one
+// photograph each, whose time should double, not quadruple.
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
 
 #include "BenchMedia.h"
 #include "BenchPrompt.h"
+#include "FixtureMedia.h"
+#include "TempFolder.h"
 #include "core/io/MediumFileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/MediaLoading.h"
@@ -33,5 +40,40 @@ BENCHMARK(BM_LoadMedia)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+const std::string& ManyAreasMedium(int areas) {
+    static orvo::test::TempFolder root;
+    static std::map<int, std::string> media;
+    auto [it, added] = media.try_emplace(areas, root / ("areas" + std::to_string(areas) + "/"));
+    if (added) {
+        std::string error;
+        if (!orvo::test::WriteMedium(orvo::bench::SyntheticMediumSpec(areas, 1), it->second,
+                                     &error))
+            throw std::runtime_error(error);
+    }
+    return it->second;
+}
+
+void BM_LoadManyAreas(benchmark::State& state) {
+    const int areas = static_cast<int>(state.range(0));
+    const std::string& medium = ManyAreasMedium(areas);
+    orvo::bench::BenchPrompt prompt;
+    for (auto _ : state) {
+        orvo::CMediumFileSystem fs;
+        orvo::CMediaSession session(fs, prompt);
+        orvo::LoadMedia(session, medium);
+        if (session.areas().GetAreaCount() != areas) {
+            state.SkipWithError("not every area loaded");
+            break;
+        }
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_LoadManyAreas)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace

@@ -67,12 +67,12 @@ void CDeliverableList::SetSourcePath(int row, const std::string& path) {
     extIds_[static_cast<std::size_t>(row)] = ExtensionId(path);
 }
 
-std::uint16_t CDeliverableList::ExtensionId(std::string_view sourcePath) {
-    const std::string ext = ToUpperAscii(SplitExt(sourcePath));
-    for (std::size_t i = 0; i < extensions_.size(); ++i)
-        if (extensions_[i] == ext) return static_cast<std::uint16_t>(i);
-    extensions_.push_back(ext);
-    return static_cast<std::uint16_t>(extensions_.size() - 1);
+std::uint32_t CDeliverableList::ExtensionId(std::string_view sourcePath) {
+    std::string ext = ToUpperAscii(SplitExt(sourcePath));
+    const auto [it, added] =
+        extensionIds_.try_emplace(ext, static_cast<std::uint32_t>(extensions_.size()));
+    if (added) extensions_.push_back(std::move(ext));
+    return it->second;
 }
 
 std::vector<int> CDeliverableList::RebuildRegisteredNames(const CAreaList& areas) {
@@ -100,9 +100,12 @@ std::vector<int> CDeliverableList::RebuildRegisteredNames(const CAreaList& areas
         rowsOfArea[it->second].second.push_back(static_cast<std::uint32_t>(row));
     }
 
-    const auto pdf = std::find(extensions_.begin(), extensions_.end(), ".PDF");
-    const std::size_t pdfId = static_cast<std::size_t>(pdf - extensions_.begin());
-    std::vector<int> lastSerial;  // per extension id; 0 = none given yet
+    const auto pdf = extensionIds_.find(".PDF");
+    const std::size_t pdfId = pdf == extensionIds_.end() ? extensions_.size() : pdf->second;
+    // Per extension id; 0 = none given yet in this area. Only the ids an area used are reset
+    // after it, so naming stays linear however many extensions there are.
+    std::vector<int> lastSerial(extensions_.size(), 0);
+    std::vector<std::size_t> used;
     std::string name;
     for (const auto& [areaNo, rows] : rowsOfArea) {
         const CAreaData* area = areas.FindArea(areaNo);
@@ -111,8 +114,10 @@ std::vector<int> CDeliverableList::RebuildRegisteredNames(const CAreaList& areas
             continue;
         }
         const std::string prefix = "TF" + area->areaCode + "H1";
-        lastSerial.assign(extensions_.size(), 0);
+        for (std::size_t ext : used) lastSerial[ext] = 0;
+        used.clear();
         auto give = [&](std::uint32_t row, std::size_t ext, int base) {
+            if (!lastSerial[ext]) used.push_back(ext);
             const int serial = (lastSerial[ext] ? lastSerial[ext] : base) + 1;
             lastSerial[ext] = serial;
             name.assign(prefix);

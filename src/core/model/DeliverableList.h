@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orvo {
@@ -49,13 +50,14 @@ public:
 
 private:
     // Interns the upper-cased extension of a path (".PDF", ".JPG", "" ...).
-    std::uint16_t ExtensionId(std::string_view sourcePath);
+    std::uint32_t ExtensionId(std::string_view sourcePath);
 
     std::vector<SEIKAITEM> items_;
     // Per row, the id of its upper-cased extension in extensions_, kept with sourcePath so
     // naming never re-reads the paths.
-    std::vector<std::uint16_t> extIds_;
+    std::vector<std::uint32_t> extIds_;
     std::vector<std::string> extensions_;
+    std::unordered_map<std::string, std::uint32_t> extensionIds_;  // extensions_ inverted
 };
 
 }  // namespace orvo

@@ -80,6 +80,42 @@ TEST(RebuildRegisteredNames, SerialsBeyond999KeepAllDigits) {
     EXPECT_EQ("TF1H11000.PDF", list.GetDeliverable(999).registeredName);
 }
 
+// Past 65,536 distinct extensions every file still keeps its own, and a second area starts
+// its serials afresh for each.
+TEST(RebuildRegisteredNames, SeventyThousandExtensionsKeepTheirOwn) {
+    constexpr int kExtensions = 70000;
+    CDeliverableList list;
+    for (int area : {1, 2})
+        for (int i = 0; i < kExtensions; ++i)
+            list.AddDeliverable("/x/p.e" + std::to_string(i), area, "", "");
+    list.RebuildRegisteredNames(Areas());
+    for (int i : {0, 65535, 65536, 65537, kExtensions - 1}) {
+        const std::string ext = ".E" + std::to_string(i);
+        EXPECT_EQ("TF1H1001" + ext, list.GetDeliverable(i).registeredName);
+        EXPECT_EQ("TF2H1001" + ext, list.GetDeliverable(kExtensions + i).registeredName);
+    }
+}
+
+// Forty thousand areas, added out of order and renamed on the way, end in combo order with
+// every lookup answering.
+TEST(AreaList, FortyThousandAreas) {
+    constexpr int kAreas = 40000;
+    CAreaList areas;
+    for (int i = kAreas; i > 0; --i)
+        areas.AddAreaFolder(i, "SURVEY/TISEKI/WORK/F1PROC_" + std::to_string(i));
+    for (int i = 1; i <= kAreas; i += 2) areas.AddAreaName(i, "地区" + std::to_string(i));
+    ASSERT_EQ(kAreas, areas.GetAreaCount());
+    for (int i = 1; i < kAreas; ++i) {
+        ASSERT_LT(std::to_string(areas.At(i - 1).areaNo) + " : ",
+                  std::to_string(areas.At(i).areaNo) + " : ");
+    }
+    EXPECT_EQ(1, areas.At(0).areaNo);
+    EXPECT_EQ(10, areas.At(1).areaNo);  // "10 : " before "100 : ": ordered as text
+    EXPECT_EQ(kAreas, areas.FindAreaNoByFolder("survey/tiseki/work/f1proc_40000"));
+    EXPECT_EQ("地区39999", areas.FindArea(39999)->areaName);
+    EXPECT_EQ(areas.At(areas.FindAreaIndex(12345)).areaNo, 12345);
+}
+
 TEST(RebuildRegisteredNames, ReportsOnlyChangedRowsAndRestoresOnRemark) {
     const CAreaList areas = Areas();
     CDeliverableList list;
