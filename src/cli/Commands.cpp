@@ -47,6 +47,14 @@ std::string NotConvertibleText(const MediaState& state) {
     return state.guidelineText + " 変換できません。";
 }
 
+// What loading could not read, one text each.
+std::vector<std::string> LoadProblemTexts(const CMediaSession& session) {
+    std::vector<std::string> texts;
+    for (const LoadProblem& problem : session.loadProblems())
+        texts.push_back(DescribeLoadProblem(problem, session.folderPath()));
+    return texts;
+}
+
 }  // namespace
 
 int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& err) {
@@ -56,9 +64,11 @@ int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& e
     LoadMedia(session, MediaFolderOf(request.folder));
     MediaState state = session.State();
     const bool interrupted = HasInterruptedConversion(session.fs(), session.folderPath());
+    const std::vector<std::string> problems = LoadProblemTexts(session);
     if (request.json) {
         nlohmann::ordered_json json = SessionToJson(session);
         if (interrupted) json["interruptedConversion"] = true;
+        if (!problems.empty()) json["loadProblems"] = problems;
         out << DumpJson(json);
     } else {
         out << SessionToText(session, TerminalColumns());
@@ -66,6 +76,7 @@ int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& e
             out << "\n中断された変換: あり (orvo-convert recover で後処理を行います)\n";
     }
     out.flush();
+    if (!request.json) PrintWarnings(err, problems);
     if (state.kind == MediaKind::NoMedium) {
         PrintFolderError(err, request.folder, NotConvertibleText(state));
         return kExitNotConvertible;
@@ -100,7 +111,7 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
         if (!request.json) PrintFolder(out, busy ? mediaFolder : session.folderPath());
 
         nlohmann::ordered_json report = {{"folder", busy ? mediaFolder : session.folderPath()}};
-        std::vector<std::string> warnings;
+        std::vector<std::string> warnings = LoadProblemTexts(session);
         std::string error;
         int status = kExitOk;
         MediaState state = session.State();
@@ -137,7 +148,11 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
             status = outcome == ConvertOutcome::Converted ? kExitOk : kExitFailed;
             report["outcome"] = ToString(outcome);
         }
-        if (!error.empty()) PrintFolderError(err, folder, error);
+        if (!error.empty()) {
+            // What loading could not read explains a medium that is not there or not whole.
+            if (!request.json && status != kExitBadArguments) PrintWarnings(err, warnings);
+            PrintFolderError(err, folder, error);
+        }
         report["exitStatus"] = status;
         report["messages"] = MessagesToJson(prompt.shown());
         report["warnings"] = warnings;

@@ -1,5 +1,7 @@
 #include "core/formats/SurvTskFileReader.h"
 
+#include <cerrno>
+
 #include "core/base/PathOps.h"
 #include "core/formats/MarkerPhotoRecord.h"
 #include "core/model/MediaSession.h"
@@ -69,6 +71,10 @@ void CSurvTskFileReader::EndRecord() {
             FolderIndexFor(deliverableDivisionFolder + "/" + subdivisionFolder);
         for (const FILEINFO& file : files) {
             if (!IsSafeFileName(file.fileName)) continue;
+            if (index.error() != 0) {
+                AddByName(index, areaNo, file);
+                continue;
+            }
             const std::string name = index.Find(file.fileName);
             if (name.empty()) continue;
             const std::string filePath = index.folder() + name;
@@ -82,6 +88,22 @@ void CSurvTskFileReader::EndRecord() {
         }
     }
     ResetRecord();
+}
+
+// A folder that cannot be listed (read permission withheld, say) is looked into name by
+// name, as spelled in the record: a no-follow stat of each. When even that fails, the folder
+// is reported once instead of its files counting as missing.
+void CSurvTskFileReader::AddByName(const CFolderIndex& index, int areaNo, const FILEINFO& file) {
+    const std::string filePath = index.folder() + file.fileName;
+    FileStat st;
+    const int err = owner->fs().Lstat(filePath, st);
+    if (err == 0) {
+        if (st.type == FileType::File)
+            owner->AddDeliverable(filePath, areaNo, file.fileName, file.subtitle);
+        return;
+    }
+    if (err == ENOENT || err == ENOTDIR || !unreadable_.insert(index.folder()).second) return;
+    owner->AddLoadProblem({LoadProblem::Kind::FolderUnreadable, index.folder(), index.error()});
 }
 
 void CSurvTskFileReader::ResetRecord() {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,13 @@ private:
     void EndFileInfo();
     void EndRecord();
     void ResetRecord();
+    void AddByName(const CFolderIndex& index, int areaNo, const FILEINFO& file);
     // The listing of a record folder relative to the folder of SURV_TSK.XML, made on first use.
     const CFolderIndex& FolderIndexFor(const std::string& relativeFolder);
 
     std::string baseFolder_;  // folder of SURV_TSK.XML, ending in "/"
     std::map<std::string, CFolderIndex> folderIndexes_;
+    std::set<std::string> unreadable_;  // record folders reported as unreadable
 };
 
 }  // namespace orvo

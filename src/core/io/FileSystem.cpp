@@ -1,5 +1,7 @@
 #include "core/io/FileSystem.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "core/io/AtomicReplace.h"
@@ -39,6 +41,29 @@ int ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& out) {
     });
     if (err) out.clear();
     return err;
+}
+
+int ReadFileUpTo(IFileSystem& fs, const std::string& path, std::size_t limit, std::string& out) {
+    out.clear();
+    bool tooLarge = false;
+    const auto sized = [&] {
+        FileStat st;
+        if (fs.Stat(path, st) != 0 || st.size <= 0) return;
+        if (static_cast<std::uint64_t>(st.size) > limit)
+            tooLarge = true;
+        else
+            out.reserve(static_cast<std::size_t>(st.size));
+    };
+    const int err = ReadInChunks(fs, path, sized, [&](std::string_view chunk) {
+        if (tooLarge || chunk.size() > limit - out.size()) {
+            tooLarge = true;
+            return false;
+        }
+        out.append(chunk);
+        return true;
+    });
+    if (err || tooLarge) out.clear();
+    return err ? err : tooLarge ? EFBIG : 0;
 }
 
 bool FileHoldsExactly(IFileSystem& fs, const std::string& path, std::string_view bytes) {

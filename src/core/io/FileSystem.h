@@ -128,6 +128,10 @@ IFileSystem& RealFileSystem();
 
 // Reads the whole file into `out`. Returns 0 or the errno of the failing call.
 int ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& out);
+// Reads the whole file into `out` when it holds at most `limit` bytes; EFBIG (and nothing read)
+// when the file is larger, checked before the first byte is read and again while reading, so a
+// huge or growing file never costs more than `limit` bytes of memory.
+int ReadFileUpTo(IFileSystem& fs, const std::string& path, std::size_t limit, std::string& out);
 // True when the file at `path` holds exactly `bytes`; false when it differs or cannot be read.
 // Reads in chunks: no copy of the file is made.
 bool FileHoldsExactly(IFileSystem& fs, const std::string& path, std::string_view bytes);

@@ -22,6 +22,18 @@ namespace orvo {
 class IFileSystem;
 class IPrompt;
 
+// Something loading could not read, kept so the front ends can say so and the conversion can
+// refuse to drop what it could not see.
+struct LoadProblem {
+    enum class Kind {
+        FileTooLarge,      // a management file above the XML size limit
+        FolderUnreadable,  // a record folder neither listed nor looked into name by name
+    };
+    Kind kind;
+    std::string path;  // absolute
+    int error = 0;     // errno, for FolderUnreadable
+};
+
 class CMediaSession {
 public:
     CMediaSession(IFileSystem& fs, IPrompt& prompt, std::string workFolder = {});
@@ -95,6 +107,10 @@ public:
         deliverables_.SetSourcePath(row, path);
     }
     void ClearDeliverables() { deliverables_.ClearDeliverables(); }
+
+    void AddLoadProblem(LoadProblem problem) { loadProblems_.push_back(std::move(problem)); }
+    void ClearLoadProblems() { loadProblems_.clear(); }
+    const std::vector<LoadProblem>& loadProblems() const { return loadProblems_; }
     // Recomputes the registered names; returns the rows whose name changed.
     std::vector<int> RebuildRegisteredNames() {
         return deliverables_.RebuildRegisteredNames(areas_);
@@ -112,6 +128,7 @@ private:
     std::string surveyEdition_;
     CAreaList areas_;
     CDeliverableList deliverables_;
+    std::vector<LoadProblem> loadProblems_;
 };
 
 }  // namespace orvo

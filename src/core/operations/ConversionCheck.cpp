@@ -41,6 +41,10 @@ const char* Reason(Kind kind) {
             return "複数の成果ファイルが同じファイル名になります";
         case Kind::NoSpace:
             return "納品媒体フォルダの空き容量が足りません";
+        case Kind::FolderUnreadable:
+            return "読み込めなかった記録フォルダがあります";
+        case Kind::FileUnreadable:
+            return "読み込めなかった管理ファイルがあります";
     }
     return "";
 }
@@ -80,6 +84,11 @@ std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session) 
     const std::string folder = NormalizeFolderPath(session.folderPath());
     const FileSystemSpace space = SpaceOfMedium(session.fs(), folder);
     std::vector<ConversionObstacle> obstacles;
+    for (const LoadProblem& problem : session.loadProblems())
+        obstacles.push_back({problem.kind == LoadProblem::Kind::FolderUnreadable
+                                 ? Kind::FolderUnreadable
+                                 : Kind::FileUnreadable,
+                             problem.path});
     // A medium of another edition keeps its TISEKI folder as it is.
     const bool cadastral = IsCadastralEdition(session.GetSurveyEdition());
     const std::uint64_t copied =

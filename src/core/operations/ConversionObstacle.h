@@ -17,6 +17,8 @@ struct ConversionObstacle {
         UnusableName,      // a name from the medium that leads out of it
         SameDestination,   // two entries would be given one name
         NoSpace,           // the medium's file system has no room for what must exist at once
+        FolderUnreadable,  // a record folder loading could not read: its registrations unknown
+        FileUnreadable,    // a management file loading refused (too large)
     };
     Kind kind;
     std::string path;  // absolute; for NoSpace the medium folder

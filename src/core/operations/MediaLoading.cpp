@@ -1,5 +1,6 @@
 #include "core/operations/MediaLoading.h"
 
+#include "core/base/ErrorText.h"
 #include "core/base/PathOps.h"
 #include "core/formats/IndexFileHandlers.h"
 #include "core/formats/SurvTskFileReader.h"
@@ -26,8 +27,17 @@ std::string Entry(IFileSystem& fs, const std::string& folder, const char* name) 
 }
 
 // Runs a reader through the read driver; true when the driver and CheckResult succeed.
+// A file refused for its size is remembered; other failures are the medium's state.
+void NoteTooLarge(CMediaSession& session, const std::string& path, const XmlResult& result) {
+    if (result.status == XmlStatus::TooLarge)
+        session.AddLoadProblem({LoadProblem::Kind::FileTooLarge, path});
+}
+
 bool RunReader(CMediaSession& session, CXmlFileHandler& reader) {
-    return ReadXmlFile(session.fs(), reader.path, reader) && reader.CheckResult();
+    XmlResult result;
+    if (ReadXmlFile(session.fs(), reader.path, reader, &result)) return reader.CheckResult();
+    NoteTooLarge(session, reader.path, result);
+    return false;
 }
 
 }  // namespace
@@ -47,6 +57,7 @@ bool ReadSurvTskFile(const std::string& path, CMediaSession& session) {
     CSurvTskFileReader reader(&session, path);
     XmlResult result;
     if (StreamXmlFile(session.fs(), path, reader, &result)) return reader.CheckResult();
+    NoteTooLarge(session, path, result);
     // A file refused as a whole adds nothing, however far the walk had got.
     if (result.status != XmlStatus::WalkAborted && result.status != XmlStatus::HandlerThrew)
         session.ClearDeliverables();
@@ -58,6 +69,7 @@ void LoadMediaFolder(CMediaSession& session) {
     session.SetSurveyEdition({});
     session.ClearAreas();
     session.ClearDeliverables();
+    session.ClearLoadProblems();
 
     IFileSystem& fs = session.fs();
     const std::string folder = NormalizeFolderPath(session.folderPath());
@@ -87,6 +99,23 @@ bool LoadTisekiFolder(CMediaSession& session, const std::string& path) {
     const std::string survTsk = Entry(fs, folder, "SURV_TSK.XML");
     if (!IsType(fs, survTsk, FileType::File)) return true;
     return ReadSurvTskFile(survTsk, session);
+}
+
+std::string DescribeLoadProblem(const LoadProblem& problem, const std::string& mediaFolder) {
+    const std::string media = NormalizeFolderPath(mediaFolder);
+    const std::string path =
+        IsInsideFolder(problem.path, media) && problem.path.size() > media.size()
+            ? problem.path.substr(media.size())
+            : problem.path;
+    switch (problem.kind) {
+        case LoadProblem::Kind::FileTooLarge:
+            return path + "ファイルが大きすぎるため読み込めませんでした。（上限 " +
+                   std::to_string(kMaxXmlFileBytes >> 20) + " MiB）";
+        case LoadProblem::Kind::FolderUnreadable:
+            return "記録フォルダを読み込めませんでした。[" + path + "]\n" +
+                   SystemErrorText(problem.error);
+    }
+    return path;
 }
 
 void LoadMedia(CMediaSession& session, const std::string& folder) {

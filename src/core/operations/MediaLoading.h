@@ -9,6 +9,7 @@
 namespace orvo {
 
 class CMediaSession;
+struct LoadProblem;
 
 // Empties the editions and both lists, then reads the medium at session.folderPath().
 void LoadMediaFolder(CMediaSession& session);
@@ -26,5 +27,8 @@ bool ReadSurvTskFile(const std::string& path, CMediaSession& session);
 // session's file system, IFileSystem::SetMediumRoot), LoadMediaFolder, drops areas without a
 // record folder and selects the first, rebuilds the registered names.
 void LoadMedia(CMediaSession& session, const std::string& folder);
+
+// The message telling the user what loading could not read (CMediaSession::loadProblems).
+std::string DescribeLoadProblem(const LoadProblem& problem, const std::string& mediaFolder);
 
 }  // namespace orvo

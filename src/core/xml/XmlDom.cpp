@@ -8,6 +8,7 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <unordered_set>
@@ -242,14 +243,18 @@ XmlDocument XmlDocument::Parse(std::string_view bytes, const std::string& url, X
     return XmlDocument(std::move(impl));
 }
 
+bool ReadXmlBytes(IFileSystem& fs, const std::string& path, std::string& bytes, XmlResult& result) {
+    const int err = ReadFileUpTo(fs, path, kMaxXmlFileBytes, bytes);
+    if (err == 0) return true;
+    result.status = err == EFBIG ? XmlStatus::TooLarge : XmlStatus::ReadFailed;
+    result.error = err;
+    return false;
+}
+
 XmlDocument XmlDocument::Load(IFileSystem& fs, const std::string& path, XmlResult& result) {
     result = XmlResult{};
     std::string bytes;
-    if (const int err = ReadWholeFile(fs, path, bytes)) {
-        result.status = XmlStatus::ReadFailed;
-        result.error = err;
-        return XmlDocument();
-    }
+    if (!ReadXmlBytes(fs, path, bytes, result)) return XmlDocument();
     return Parse(bytes, path, result);
 }
 

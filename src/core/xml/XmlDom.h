@@ -26,7 +26,7 @@ namespace orvo {
 enum class XmlStatus {
     Ok,
     ReadFailed,         // the file could not be read; `error` holds the errno
-    TooLarge,           // the file is larger than the parser accepts
+    TooLarge,           // the file is larger than kMaxXmlFileBytes
     ParseFailed,        // not well-formed, or an encoding the converter does not know
     EntityDeclared,     // the document type declaration declares entities: refused
     NoDocumentElement,  // parsed, but without a root element
@@ -41,6 +41,11 @@ const char* ToString(XmlStatus status);
 
 // The outcome of a load, save or driver call, with libxml2's diagnostics for callers to show
 // or log (empty when there were none).
+// The largest XML file read: far above any real management file (SURV_TSK.XML of 20,000
+// photographs is about 6 MB) and below the parser's own 2 GiB, so a huge or sparse file is
+// refused before it costs memory.
+inline constexpr std::size_t kMaxXmlFileBytes = std::size_t{256} << 20;
+
 struct XmlResult {
     XmlStatus status = XmlStatus::Ok;
     int error = 0;  // errno of ReadFailed / WriteFailed
@@ -48,6 +53,10 @@ struct XmlResult {
 
     bool ok() const noexcept { return status == XmlStatus::Ok; }
 };
+
+// Reads the bytes of the XML file at `path` (at most kMaxXmlFileBytes). False with `result`
+// ReadFailed (and its errno) or TooLarge.
+bool ReadXmlBytes(IFileSystem& fs, const std::string& path, std::string& bytes, XmlResult& result);
 
 class XmlNode {
 public:

@@ -124,11 +124,7 @@ bool StreamXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& ha
     out = XmlResult{};
     return Guarded(out, [&] {
         std::string bytes;
-        if (const int err = ReadWholeFile(fs, path, bytes)) {
-            out.status = XmlStatus::ReadFailed;
-            out.error = err;
-            return false;
-        }
+        if (!ReadXmlBytes(fs, path, bytes, out)) return false;
         PartsWalk walk(handler);
         if (!ParseXmlInParts(bytes, path, walk, out)) return false;
         out.status = walk.status();

@@ -17,7 +17,8 @@ bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
     if (thread_.joinable()) return false;
     try {
         path_ = path;
-        if (ReadWholeFile(fs, path, original_) != 0) {
+        XmlResult read;
+        if (!ReadXmlBytes(fs, path, original_, read)) {
             original_.clear();
             path_.clear();
             return false;
