@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/io/AtomicReplace.h"
+#include "core/io/FileModes.h"
 
 namespace orvo {
 namespace {
@@ -28,7 +29,8 @@ int CopyData(IFileSystem& fs, int in, int out) {
 
 }  // namespace
 
-int CopyFileReplacing(IFileSystem& fs, const std::string& from, const std::string& to) {
+int CopyFileReplacing(IFileSystem& fs, const std::string& from, const std::string& to,
+                      std::optional<mode_t> mode) {
     FileStat source;
     if (int err = fs.Stat(from, source)) return err;
     if (source.type == FileType::Folder) return EISDIR;
@@ -44,7 +46,7 @@ int CopyFileReplacing(IFileSystem& fs, const std::string& from, const std::strin
     if (err) return err;
 
     const std::string& temp = replace.temporaryPath();
-    const int modeErr = fs.ChangeMode(temp, source.mode & 0777);
+    const int modeErr = fs.ChangeMode(temp, mode ? *mode : NewFileMode(source.mode));
     if (modeErr && !NotKept(modeErr)) return modeErr;
     const int timeErr = fs.SetModifiedTime(temp, source.modified);
     if (timeErr && !NotKept(timeErr)) return timeErr;

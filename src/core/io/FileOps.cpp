@@ -159,10 +159,11 @@ bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& t
     }
 }
 
-bool CFileOps::CopyFileWithRetry(const std::string& from, const std::string& to) {
+bool CFileOps::CopyFileWithRetry(const std::string& from, const std::string& to,
+                                 std::optional<mode_t> mode) {
     for (;;) {
         const std::string target = ResolveName(to);
-        const int err = CopyFileReplacing(*fs_, ResolveName(from), target);
+        const int err = CopyFileReplacing(*fs_, ResolveName(from), target, mode);
         if (err == 0) {
             NoteCreated(target);
             return true;

@@ -9,6 +9,7 @@
 // it) and the work folder path. Nothing here throws.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/io/FileSystem.h"
@@ -64,8 +65,10 @@ public:
     bool RenameFileWithRetry(const std::string& from, const std::string& to);
 
     // Copies `from` to `to`, replacing an existing `to` (see CopyFileReplacing: a failed copy
-    // leaves `to` as it was). Asks with Retry/Cancel on failure, false on Cancel.
-    bool CopyFileWithRetry(const std::string& from, const std::string& to);
+    // leaves `to` as it was). Asks with Retry/Cancel on failure, false on Cancel. `mode`: the
+    // copy's permission bits, when not those CopyFileReplacing gives it.
+    bool CopyFileWithRetry(const std::string& from, const std::string& to,
+                           std::optional<mode_t> mode = std::nullopt);
 
     // Deletes the file at `path`. True when nothing (or a folder) is there, or once the file
     // is gone after five attempts 100 ms apart; otherwise asks with Retry/Cancel, false on

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/io/AtomicReplace.h"
+#include "core/io/FileModes.h"
 
 namespace orvo {
 namespace {
@@ -81,9 +82,9 @@ bool FileHoldsExactly(IFileSystem& fs, const std::string& path, std::string_view
 
 int WriteFileAtomically(IFileSystem& fs, const std::string& path, const std::string& data,
                         mode_t newMode) {
-    mode_t mode = newMode;
+    mode_t mode = NewFileMode(newMode);
     FileStat st;
-    if (fs.Stat(path, st) == 0) mode = st.mode;
+    if (fs.Stat(path, st) == 0) mode = ReplacedFileMode(st.mode);
 
     CAtomicReplace replace(fs, path);
     if (int err = replace.Create(0600)) return err;

@@ -137,8 +137,8 @@ int ReadFileUpTo(IFileSystem& fs, const std::string& path, std::size_t limit, st
 bool FileHoldsExactly(IFileSystem& fs, const std::string& path, std::string_view bytes);
 
 // Replaces the file at `path` with `data` atomically: writes a temporary file in the same
-// folder, syncs it, gives it the permission bits of the file it replaces (or `newMode` for a
-// new file) and renames it over `path`. On any failure the temporary file is removed, the
+// folder, syncs it, gives it the permission bits of the file it replaces (ReplacedFileMode), or
+// `newMode` under the umask for a new file, and renames it over `path`. On any failure the temporary file is removed, the
 // original is untouched, and the errno of the first failing call is returned.
 int WriteFileAtomically(IFileSystem& fs, const std::string& path, const std::string& data,
                         mode_t newMode = 0644);

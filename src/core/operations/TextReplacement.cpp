@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/io/FileModes.h"
 #include "core/io/FileOps.h"
 #include "core/io/MediaPath.h"
 #include "core/operations/TextFileEncoding.h"
@@ -157,9 +158,8 @@ bool ReplaceTextInFile(CFileOps& ops, const std::string& search, const std::stri
     if (!Rewrite(input, search, replacement, output)) return false;
 
     bool ok = ops.DeleteFileQuiet(work) && WriteWorkFile(fs, work, output);
-    // The copy takes the work file's permission bits: give it those of the file it replaces.
-    if (ok) fs.ChangeMode(work, st.mode & 0777);
-    ok = ok && ops.CopyFileWithRetry(work, path);
+    // The rewritten file keeps the bits of the one it replaces, not those of a copy.
+    ok = ok && ops.CopyFileWithRetry(work, path, ReplacedFileMode(st.mode));
     ops.DeleteFileQuiet(work);
     return ok;
 }
