@@ -4,8 +4,11 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QtTest>
+#include <cerrno>
 
 #include "DialogHarness.h"
+#include "ErrnoText.h"
+#include "FaultyFileSystem.h"
 #include "gui/app/Settings.h"
 
 using namespace orvo;
@@ -160,6 +163,28 @@ private slots:
         QTest::mouseClick(h.Item(1001), Qt::LeftButton);
         QCOMPARE(h.Marks(), QString("01"));
         QCOMPARE(dlg.session().folderPath(), h.Medium());
+    }
+
+    // A record folder that cannot even be looked into is named in a warning when the medium
+    // loads, and the conversion then refuses before its first change.
+    void unreadableRecordFolderIsNamed() {
+        DialogHarness h;
+        h.WriteMedium(CadastralWithAreas());
+        test::FaultyFileSystem fs;
+        fs.Fail(test::FsOp::ListFolder, EACCES, "F1PROC_1", 0, -1);
+        fs.Fail(test::FsOp::Lstat, EACCES, "F1PROC_1/", 0, -1);
+        h.Open(fs);
+        CMessageBoxes::QueueAnswer(MsgAnswer::Ok);
+        CFolderDialogs::QueueAnswer(QString::fromStdString(h.Medium()));
+        QTest::mouseClick(h.Item(1001), Qt::LeftButton);
+        const auto asked = CMessageBoxes::TakeAsked();
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(asked[0].text),
+                 QString::fromStdString("記録フォルダを読み込めませんでした。[SURVEY/TISEKI/WORK/"
+                                        "F1PROC_1/]\n" +
+                                        test::SysText(EACCES)));
+        QVERIFY(asked[0].icon == MsgIcon::Warning);
+        QCOMPARE(h.Rows(), 0);
     }
 
     // Closing writes the folder, the add-files folder and the widths; the next start shows

@@ -139,6 +139,16 @@ void COrvoImageConverterDlg::LoadMedia(const QString& folder) {
     subtitleEdit_->clear();
     busy_ = false;
     UpdateMediaState();
+    ShowLoadProblems();
+}
+
+void COrvoImageConverterDlg::ShowLoadProblems() {
+    std::string text;
+    for (const LoadProblem& problem : session_.loadProblems()) {
+        if (!text.empty()) text += "\n";
+        text += DescribeLoadProblem(problem, session_.folderPath());
+    }
+    if (!text.empty()) prompt_.Show(text, MsgIcon::Warning);
 }
 
 void COrvoImageConverterDlg::RecoverIfInterrupted(const std::string& folder) {

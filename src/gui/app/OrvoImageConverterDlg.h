@@ -96,6 +96,9 @@ private:
     void FillAreaCombo();
     // Rolls back or finishes a conversion of `folder` that was interrupted, telling the user.
     void RecoverIfInterrupted(const std::string& folder);
+    // Tells the user what loading could not read (a management file too large, a record
+    // folder that could not be read), in one warning.
+    void ShowLoadProblems();
     void SelectAreaItem(int index);
     void OnFolderTyped();
     void OnBrowseFolder();
