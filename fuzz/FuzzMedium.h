@@ -1,5 +1,6 @@
 // What the fuzz targets share: a prompt that answers nothing, a small medium in memory with
-// two survey areas and their photographs, and a check that stops the run on a broken rule.
+// two survey areas and their photographs, links that replace parts of it, and a check that
+// stops the run on a broken rule.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,20 @@ inline constexpr char kSurvTskPath[] = "/m/SURVEY/TISEKI/SURV_TSK.XML";
 void AddMediumFiles(MemoryFileSystem& fs);
 // Areas 1 and 2 with their record folders, as SURVEY.XML would have given them.
 void AddAreas(CMediaSession& session);
+
+// The folder /x/ outside the medium, with files a link of the medium may lead to: canary.jpg,
+// F1PROC_1/ with the names of area 1's photographs, and TISEKI/ with WORK/F1PROC_1/ and
+// WORK/F1PROC_2/ holding photographs of those names.
+void AddOutsideFiles(MemoryFileSystem& fs);
+
+// Which part of the medium a link replaces (the low three bits of a choice byte): none, the
+// record folder F1PROC_1 (to F1PROC_2 / to the outside folder's F1PROC_1 / to itself), the
+// listed photograph F1PROC_1/P0000001.JPG (to F1PROC_2's / to the outside one), TISEKI (to a
+// copy of it in the medium, SURVEY/TISEKI_2 / to the outside TISEKI). Bit 3 writes the target
+// as an absolute path, else as one relative to the link's folder. Bit 4 adds a link named
+// like a photograph, F1PROC_2/P0000009.JPG, to /x/canary.jpg. What TISEKI holds (SURV_TSK.XML
+// too) moves with it.
+void AddLinks(MemoryFileSystem& fs, std::uint8_t choice);
 
 std::string_view AsText(const std::uint8_t* data, std::size_t size);
 

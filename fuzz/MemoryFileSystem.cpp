@@ -7,9 +7,19 @@
 #include "core/base/PathOps.h"
 
 namespace orvo::fuzz {
+namespace {
+
+// True when the normalised `path` is `folder` or lies below it (exact letter case).
+bool AtOrBelow(const std::string& path, const std::string& folder) {
+    if (folder == "/") return true;
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+}  // namespace
 
 MemoryFileSystem::MemoryFileSystem() {
-    nodes_["/"] = Node{nullptr, 0755, {}};
+    nodes_["/"] = MakeNode(Kind::Folder, 0755);
 }
 
 std::string MemoryFileSystem::Normal(const std::string& path) {
@@ -24,43 +34,189 @@ std::string MemoryFileSystem::ParentOf(const std::string& normal) {
     return slash == 0 ? std::string("/") : normal.substr(0, slash);
 }
 
-bool MemoryFileSystem::IsFolder(const std::string& normal) const {
-    const auto it = nodes_.find(normal);
-    return it != nodes_.end() && !it->second.data;
+MemoryFileSystem::Node MemoryFileSystem::MakeNode(Kind kind, mode_t mode) {
+    Node node;
+    node.kind = kind;
+    node.mode = mode & 07777;
+    node.inode = nextInode_++;
+    if (kind == Kind::File) node.data = std::make_shared<std::string>();
+    return node;
 }
 
-int MemoryFileSystem::CheckParent(const std::string& normal) const {
-    if (normal == "/") return EEXIST;
-    const auto it = nodes_.find(ParentOf(normal));
-    if (it == nodes_.end()) return ENOENT;
-    return it->second.data ? ENOTDIR : 0;
+bool MemoryFileSystem::Confined(const std::string& normal) const {
+    return !root_.empty() && AtOrBelow(normal, root_);
+}
+
+bool MemoryFileSystem::HasChildren(const std::string& normal) const {
+    const std::string prefix = normal == "/" ? normal : normal + "/";
+    const auto below = nodes_.upper_bound(prefix);
+    return below != nodes_.end() && below->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+MemoryFileSystem::Found MemoryFileSystem::Resolve(const std::string& path, bool followLast) {
+    const std::string normal = Normal(path);
+    if (normal.empty()) return Failure(ENOENT);
+    const bool trailingSlash = path.back() == '/' && normal != "/";
+    if (!Confined(normal)) return Walk(normal, followLast, trailingSlash);
+
+    // The root is reached as it is (through links too); nothing below it follows a link.
+    Found found = Walk(root_, true, false);
+    if (found.err) return found;
+    if (!found.node) return Failure(ENOENT);
+    if (found.node->kind != Kind::Folder) return Failure(ENOTDIR);
+    found.lastWasLink = false;
+    std::size_t at = root_ == "/" ? 1 : root_.size() + 1;
+    while (at <= normal.size()) {
+        const std::size_t slash = std::min(normal.find('/', at), normal.size());
+        const std::string name = normal.substr(at, slash - at);
+        const bool last = slash == normal.size();
+        at = slash + 1;
+        if (name.empty()) break;
+        const std::string next = (found.real == "/" ? "" : found.real) + "/" + name;
+        const auto it = nodes_.find(next);
+        if (it == nodes_.end()) {
+            if (!last) return Failure(ENOENT);
+            return {0, next, nullptr, false};
+        }
+        if (it->second.kind == Kind::Link && (!last || followLast || trailingSlash))
+            return Failure(ELOOP);
+        if (it->second.kind == Kind::File && (!last || trailingSlash)) return Failure(ENOTDIR);
+        found.real = next;
+        found.node = &it->second;
+    }
+    return found;
+}
+
+MemoryFileSystem::Found MemoryFileSystem::Walk(std::string normal, bool followLast,
+                                               bool trailingSlash) {
+    int hops = 0;
+    bool lastWasLink = false;
+restart:
+    std::string current = "/";
+    Node* node = &nodes_.at("/");
+    for (std::size_t at = 1; at <= normal.size();) {
+        const std::size_t slash = std::min(normal.find('/', at), normal.size());
+        const std::string name = normal.substr(at, slash - at);
+        const bool last = slash >= normal.size();
+        at = slash + 1;
+        if (name.empty()) break;
+        const std::string next = (current == "/" ? "" : current) + "/" + name;
+        const auto it = nodes_.find(next);
+        if (it == nodes_.end()) {
+            if (!last) return Failure(ENOENT);
+            return {0, next, nullptr, lastWasLink};
+        }
+        if (it->second.kind == Kind::Link && (!last || followLast || trailingSlash)) {
+            if (++hops > kMaxLinkHops) return Failure(ELOOP);
+            const std::string& target = it->second.target;
+            std::string joined = target.empty() || target.front() != '/'
+                                     ? (current == "/" ? "" : current) + "/" + target
+                                     : target;
+            if (!last) joined += "/" + normal.substr(at);
+            normal = Normal(joined);
+            if (normal.empty()) return Failure(ENOENT);
+            lastWasLink = last;
+            goto restart;
+        }
+        if (it->second.kind == Kind::File && (!last || trailingSlash)) return Failure(ENOTDIR);
+        current = next;
+        node = &it->second;
+    }
+    return {0, current, node, lastWasLink};
 }
 
 void MemoryFileSystem::AddFolder(const std::string& path) {
     const std::string normal = Normal(path);
     if (normal.empty() || normal == "/") return;
     AddFolder(ParentOf(normal));
-    nodes_.try_emplace(normal, Node{nullptr, 0755, {}});
+    const auto it = nodes_.find(normal);
+    if (it != nodes_.end() && it->second.kind == Kind::Folder) return;
+    nodes_[normal] = MakeNode(Kind::Folder, 0755);
 }
 
 void MemoryFileSystem::AddFile(const std::string& path, std::string bytes) {
     const std::string normal = Normal(path);
     if (normal.empty() || normal == "/") return;
+    RemoveTree(normal);
     AddFolder(ParentOf(normal));
-    nodes_[normal] = Node{std::make_shared<std::string>(std::move(bytes)), 0644, {}};
+    Node node = MakeNode(Kind::File, 0644);
+    *node.data = std::move(bytes);
+    nodes_[normal] = std::move(node);
+}
+
+void MemoryFileSystem::AddLink(const std::string& path, std::string target) {
+    const std::string normal = Normal(path);
+    if (normal.empty() || normal == "/") return;
+    RemoveTree(normal);
+    AddFolder(ParentOf(normal));
+    Node node = MakeNode(Kind::Link, 0777);
+    node.target = std::move(target);
+    nodes_[normal] = std::move(node);
+}
+
+void MemoryFileSystem::RemoveTree(const std::string& path) {
+    const std::string normal = Normal(path);
+    if (normal.empty() || normal == "/") return;
+    const std::string prefix = normal + "/";
+    for (auto it = nodes_.lower_bound(prefix);
+         it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+        it = nodes_.erase(it);
+    nodes_.erase(normal);
 }
 
 bool MemoryFileSystem::Get(const std::string& path, std::string& out) const {
     const auto it = nodes_.find(Normal(path));
-    if (it == nodes_.end() || !it->second.data) return false;
+    if (it == nodes_.end() || it->second.kind != Kind::File) return false;
     out = *it->second.data;
     return true;
 }
 
 std::vector<std::string> MemoryFileSystem::Listing() const {
     std::vector<std::string> out;
-    for (const auto& [path, node] : nodes_) out.push_back(node.data ? path : path + "/");
+    for (const auto& [path, node] : nodes_) {
+        switch (node.kind) {
+            case Kind::File:
+                out.push_back(path);
+                break;
+            case Kind::Folder:
+                out.push_back(path + "/");
+                break;
+            case Kind::Link:
+                out.push_back(path + " -> " + node.target);
+                break;
+        }
+    }
     return out;
+}
+
+std::map<std::string, std::string> MemoryFileSystem::Tree() const {
+    std::map<std::string, std::string> out;
+    for (const auto& [path, node] : nodes_) {
+        switch (node.kind) {
+            case Kind::File:
+                out[path] = "F" + *node.data;
+                break;
+            case Kind::Folder:
+                out[path] = "D";
+                break;
+            case Kind::Link:
+                out[path] = "L" + node.target;
+                break;
+        }
+    }
+    return out;
+}
+
+bool MemoryFileSystem::PassesLink(const std::string& path) const {
+    const std::string normal = Normal(path);
+    for (std::size_t at = 1; at <= normal.size() && !normal.empty();) {
+        const std::size_t slash = std::min(normal.find('/', at), normal.size());
+        const auto it = nodes_.find(normal.substr(0, slash));
+        if (it == nodes_.end()) return false;
+        if (it->second.kind == Kind::Link) return true;
+        at = slash + 1;
+    }
+    return false;
 }
 
 int MemoryFileSystem::Fault() {
@@ -69,54 +225,70 @@ int MemoryFileSystem::Fault() {
     return failError_;
 }
 
-int MemoryFileSystem::Fill(const std::string& path, FileStat& out) const {
+void MemoryFileSystem::Fill(const Node& node, FileStat& out) {
     out = FileStat{};
-    const std::string normal = Normal(path);
-    if (normal.empty()) return ENOENT;
-    // A trailing "/" on a file name is an error, as on POSIX.
-    const auto it = nodes_.find(normal);
-    if (it == nodes_.end()) return CheckParent(normal) == ENOTDIR ? ENOTDIR : ENOENT;
-    if (it->second.data && path.back() == '/') return ENOTDIR;
-    out.type = it->second.data ? FileType::File : FileType::Folder;
-    out.mode = it->second.mode;
-    out.size = it->second.data ? static_cast<std::int64_t>(it->second.data->size()) : 0;
-    out.modified = it->second.modified;
-    return 0;
+    switch (node.kind) {
+        case Kind::File:
+            out.type = FileType::File;
+            out.size = static_cast<std::int64_t>(node.data->size());
+            break;
+        case Kind::Folder:
+            out.type = FileType::Folder;
+            break;
+        case Kind::Link:
+            out.type = FileType::Link;
+            out.size = static_cast<std::int64_t>(node.target.size());
+            break;
+    }
+    out.mode = node.mode;
+    out.modified = node.modified;
+    out.device = 1;
+    out.inode = node.inode;
 }
 
 int MemoryFileSystem::Stat(const std::string& path, FileStat& out) {
     out = FileStat{};
     if (const int err = Fault()) return err;
-    return Fill(path, out);
+    const Found found = Resolve(path, true);
+    if (found.err) return found.err;
+    if (!found.node) return ENOENT;
+    Fill(*found.node, out);
+    return 0;
 }
 
 int MemoryFileSystem::Lstat(const std::string& path, FileStat& out) {
     out = FileStat{};
     if (const int err = Fault()) return err;
-    return Fill(path, out);
+    const Found found = Resolve(path, false);
+    if (found.err) return found.err;
+    if (!found.node) return ENOENT;
+    Fill(*found.node, out);
+    return 0;
 }
 
 int MemoryFileSystem::OpenFile(const std::string& path, unsigned flags, mode_t mode, int& fd) {
     fd = -1;
     if (const int err = Fault()) return err;
-    fd = -1;
-    const std::string normal = Normal(path);
-    if (normal.empty()) return ENOENT;
-    auto it = nodes_.find(normal);
-    if (it == nodes_.end()) {
-        if (!(flags & kOpenCreate)) return ENOENT;
-        if (const int err = CheckParent(normal)) return err;
+    const bool create = (flags & kOpenCreate) != 0;
+    const bool exclusive = create && (flags & kOpenExclusive);
+    // O_CREAT | O_EXCL never follows a link in the last component.
+    const Found found = Resolve(path, !(flags & kOpenNoFollow) && !exclusive);
+    if (found.err) return found.err;
+    Node* node = found.node;
+    if (node && node->kind == Kind::Link) return exclusive ? EEXIST : ELOOP;
+    if (!node) {
+        if (!create) return ENOENT;
         if (path.back() == '/') return EISDIR;
-        it = nodes_.emplace(normal, Node{std::make_shared<std::string>(), mode & 07777, {}}).first;
+        node = &(nodes_[found.real] = MakeNode(Kind::File, mode));
     } else {
-        if ((flags & kOpenCreate) && (flags & kOpenExclusive)) return EEXIST;
-        if (!it->second.data) {
+        if (exclusive) return EEXIST;
+        if (node->kind == Kind::Folder) {
             if (flags & kOpenWrite) return EISDIR;
         } else if (flags & kOpenTruncate && flags & kOpenWrite) {
-            it->second.data->clear();
+            node->data->clear();
         }
     }
-    Handle handle{it->second.data, 0, (flags & kOpenRead) != 0, (flags & kOpenWrite) != 0};
+    Handle handle{node->data, 0, (flags & kOpenRead) != 0, (flags & kOpenWrite) != 0};
     if (!handle.read && !handle.write) handle.read = true;
     fd = nextFd_++;
     open_[fd] = std::move(handle);
@@ -165,26 +337,27 @@ int MemoryFileSystem::Close(int fd) {
 
 int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
     if (const int err = Fault()) return err;
-    const std::string a = Normal(from), b = Normal(to);
-    if (a.empty() || b.empty()) return ENOENT;
-    const auto src = nodes_.find(a);
-    if (src == nodes_.end()) return ENOENT;
-    if (const int err = CheckParent(b)) return err;
+    const std::string na = Normal(from), nb = Normal(to);
+    if (na.empty() || nb.empty()) return ENOENT;
+    if (Confined(na) != Confined(nb)) return EXDEV;
+    const Found src = Resolve(from, false);
+    if (src.err) return src.err;
+    if (!src.node) return ENOENT;
+    const Found dst = Resolve(to, false);
+    if (dst.err) return dst.err;
+    const std::string a = src.real, b = dst.real;
+    if (a == "/" || b == "/") return EBUSY;
     if (a == b) return 0;
-    const bool folder = !src->second.data;
-    if (folder && (b.size() > a.size() && b.compare(0, a.size() + 1, a + "/") == 0)) return EINVAL;
-    const auto dst = nodes_.find(b);
-    if (dst != nodes_.end()) {
-        if (folder != !dst->second.data) return folder ? ENOTDIR : EISDIR;
-        if (folder) {
-            const auto below = nodes_.lower_bound(b + "/");
-            if (below != nodes_.end() && below->first.compare(0, b.size() + 1, b + "/") == 0)
-                return ENOTEMPTY;
-        }
+    const bool folder = src.node->kind == Kind::Folder;
+    if (folder && AtOrBelow(b, a)) return EINVAL;
+    if (dst.node) {
+        const bool dstFolder = dst.node->kind == Kind::Folder;
+        if (folder != dstFolder) return folder ? ENOTDIR : EISDIR;
+        if (folder && HasChildren(b)) return ENOTEMPTY;
     }
     // Move the node and, for a folder, everything below it.
     std::vector<std::pair<std::string, Node>> moved;
-    moved.emplace_back(b, src->second);
+    moved.emplace_back(b, *src.node);
     if (folder) {
         for (auto it = nodes_.lower_bound(a + "/");
              it != nodes_.end() && it->first.compare(0, a.size() + 1, a + "/") == 0;) {
@@ -199,76 +372,92 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
     if (const int err = Fault()) return err;
-    const std::string b = Normal(to);
-    if (!b.empty() && nodes_.count(b)) return EEXIST;
+    const Found dst = Resolve(to, false);
+    if (dst.err == 0 && dst.node) return EEXIST;
     --calls_;  // one call of the seam, not two
     return Rename(from, to);
 }
 
 int MemoryFileSystem::Unlink(const std::string& path) {
     if (const int err = Fault()) return err;
-    const auto it = nodes_.find(Normal(path));
-    if (it == nodes_.end()) return ENOENT;
-    if (!it->second.data) return EISDIR;
-    nodes_.erase(it);
+    const Found found = Resolve(path, false);
+    if (found.err) return found.err;
+    if (!found.node) return ENOENT;
+    if (found.node->kind == Kind::Folder) return EISDIR;
+    nodes_.erase(found.real);
     return 0;
 }
 
 int MemoryFileSystem::MakeFolder(const std::string& path, mode_t mode) {
     if (const int err = Fault()) return err;
-    const std::string normal = Normal(path);
-    if (normal.empty()) return ENOENT;
-    if (nodes_.count(normal)) return EEXIST;
-    if (const int err = CheckParent(normal)) return err;
-    nodes_.emplace(normal, Node{nullptr, mode & 07777, {}});
+    const Found found = Resolve(path, false);
+    if (found.err) return found.err;
+    if (found.node) return EEXIST;
+    nodes_[found.real] = MakeNode(Kind::Folder, mode);
     return 0;
 }
 
 int MemoryFileSystem::RemoveFolder(const std::string& path) {
     if (const int err = Fault()) return err;
-    const std::string normal = Normal(path);
-    const auto it = nodes_.find(normal);
-    if (it == nodes_.end()) return ENOENT;
-    if (it->second.data) return ENOTDIR;
-    if (normal == "/") return EBUSY;
-    const auto below = nodes_.lower_bound(normal + "/");
-    if (below != nodes_.end() && below->first.compare(0, normal.size() + 1, normal + "/") == 0)
-        return ENOTEMPTY;
-    nodes_.erase(it);
+    const Found found = Resolve(path, false);
+    if (found.err) return found.err;
+    if (!found.node) return ENOENT;
+    if (found.node->kind != Kind::Folder) return ENOTDIR;
+    if (found.real == "/") return EBUSY;
+    if (HasChildren(found.real)) return ENOTEMPTY;
+    nodes_.erase(found.real);
     return 0;
 }
 
 int MemoryFileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
     out.clear();
     if (const int err = Fault()) return err;
-    const std::string normal = Normal(path);
-    const auto it = nodes_.find(normal);
-    if (it == nodes_.end()) return ENOENT;
-    if (it->second.data) return ENOTDIR;
-    const std::string prefix = normal == "/" ? normal : normal + "/";
+    const Found found = Resolve(path, true);
+    if (found.err) return found.err;
+    if (!found.node) return ENOENT;
+    if (found.node->kind != Kind::Folder) return ENOTDIR;
+    const std::string prefix = found.real == "/" ? found.real : found.real + "/";
     for (auto child = nodes_.upper_bound(prefix);
          child != nodes_.end() && child->first.compare(0, prefix.size(), prefix) == 0; ++child) {
         const std::string rest = child->first.substr(prefix.size());
         if (rest.find('/') != std::string::npos) continue;
-        out.push_back(FolderEntry{rest, child->second.data ? FileType::File : FileType::Folder});
+        const Kind kind = child->second.kind;
+        out.push_back(FolderEntry{rest, kind == Kind::File     ? FileType::File
+                                        : kind == Kind::Folder ? FileType::Folder
+                                                               : FileType::Link});
     }
     return 0;
 }
 
 int MemoryFileSystem::ChangeMode(const std::string& path, mode_t mode) {
     if (const int err = Fault()) return err;
-    const auto it = nodes_.find(Normal(path));
-    if (it == nodes_.end()) return ENOENT;
-    it->second.mode = mode & 07777;
+    // Confined, the mode of the entry itself is changed, and a link has none to change.
+    const Found found = Resolve(path, !Confined(Normal(path)));
+    if (found.err) return found.err;
+    if (!found.node) return ENOENT;
+    if (found.node->kind == Kind::Link) return EOPNOTSUPP;
+    found.node->mode = mode & 07777;
     return 0;
 }
 
 int MemoryFileSystem::SetModifiedTime(const std::string& path, const timespec& time) {
     if (const int err = Fault()) return err;
-    const auto it = nodes_.find(Normal(path));
-    if (it == nodes_.end()) return ENOENT;
-    it->second.modified = time;
+    const Found found = Resolve(path, !Confined(Normal(path)));
+    if (found.err) return found.err;
+    if (!found.node) return ENOENT;
+    found.node->modified = time;
     return 0;
+}
+
+int MemoryFileSystem::SetMediumRoot(const std::string& folder) {
+    root_.clear();
+    if (folder.empty()) return 0;
+    root_ = Normal(folder);
+    if (root_.empty()) return ENOENT;
+    const Found found = Walk(root_, true, false);
+    if (found.err) return found.err;
+    if (!found.node) return ENOENT;
+    return found.node->kind == Kind::Folder ? 0 : ENOTDIR;
 }
 
 }  // namespace orvo::fuzz

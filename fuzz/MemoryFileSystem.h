@@ -1,13 +1,24 @@
 // An in-memory file system behind the IFileSystem seam, so a fuzz run touches no disk.
 //
 // Paths are absolute ("/m/SURVEY/SURVEY.XML"); "." and ".." components and repeated "/" are
-// resolved lexically. There are no links and no permissions: every file and folder is
-// writable. An open file keeps its content alive across rename and unlink, as on POSIX.
+// resolved lexically. There are no permissions: every file and folder is writable. An open
+// file keeps its content alive across rename and unlink, as on POSIX.
+//
+// Symbolic links behave as on POSIX: Stat, OpenFile, ListFolder, ChangeMode and
+// SetModifiedTime follow them (at most kMaxLinkHops, then ELOOP), Lstat reports a link as
+// FileType::Link, OpenFile with kOpenNoFollow on a link fails with ELOOP, and the name
+// operations (rename, unlink, folders) act on the link itself. A relative target is taken
+// from the link's folder.
+//
+// Once SetMediumRoot names a folder, paths lexically at or below it are confined as
+// CMediumFileSystem confines them: no link below the root is followed (Stat, OpenFile and
+// ListFolder give ELOOP, mode changes EOPNOTSUPP), and a rename between the medium and a place
+// outside it gives EXDEV. Paths outside the root still follow links.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,15 +28,26 @@ namespace orvo::fuzz {
 
 class MemoryFileSystem final : public IFileSystem {
 public:
+    static constexpr int kMaxLinkHops = 40;
+
     MemoryFileSystem();
 
-    // Test set-up: creates the folder and its missing parents / a file with `bytes`.
+    // Test set-up, never following links: creates the folder and its missing parents / a file
+    // with `bytes` / a symbolic link to `target`, replacing whatever is at `path` (below it
+    // too); RemoveTree removes `path` and everything below it.
     void AddFolder(const std::string& path);
     void AddFile(const std::string& path, std::string bytes);
-    // The content of the file at `path`; false when there is none.
+    void AddLink(const std::string& path, std::string target);
+    void RemoveTree(const std::string& path);
+    // The content of the file at `path` (no link followed); false when there is none.
     bool Get(const std::string& path, std::string& out) const;
-    // Every path that exists (folders end in "/"), sorted; for checking what a run left.
+    // Every path that exists (folders end in "/", links are "path -> target"), sorted.
     std::vector<std::string> Listing() const;
+    // Every path with what it holds: "F" and the bytes of a file, "D" for a folder, "L" and
+    // the target of a link; for checking byte for byte what a run left.
+    std::map<std::string, std::string> Tree() const;
+    // True when a component of `path` (the last one included) is a link; no link followed.
+    bool PassesLink(const std::string& path) const;
     std::size_t openCount() const { return open_.size(); }
     // Makes the n-th call through the seam from now (1 = the next) fail with `error`, as a
     // full disk or a pulled medium would; 0 fails none.
@@ -50,12 +72,17 @@ public:
     int ListFolder(const std::string& path, std::vector<FolderEntry>& out) override;
     int ChangeMode(const std::string& path, mode_t mode) override;
     int SetModifiedTime(const std::string& path, const timespec& time) override;
+    int SetMediumRoot(const std::string& folder) override;
 
 private:
+    enum class Kind { File, Folder, Link };
     struct Node {
-        std::shared_ptr<std::string> data;  // null for a folder
-        mode_t mode = 0644;
+        Kind kind = Kind::Folder;
+        std::shared_ptr<std::string> data;  // a file's bytes
+        std::string target;                 // a link's target
+        mode_t mode = 0755;
         timespec modified{};
+        std::uint64_t inode = 0;
     };
     struct Handle {
         std::shared_ptr<std::string> data;
@@ -63,19 +90,41 @@ private:
         bool read = false;
         bool write = false;
     };
+    // Where a path leads: the normalised path of its entry (which may not exist; its parent
+    // folder then does), or an error on the way.
+    struct Found {
+        int err = 0;
+        std::string real;
+        Node* node = nullptr;
+        bool lastWasLink = false;  // the last component was a link that was followed
+    };
+    static Found Failure(int err) {
+        Found found;
+        found.err = err;
+        return found;
+    }
 
     // The normalised form of `path`, or "" when it is not absolute.
     static std::string Normal(const std::string& path);
     static std::string ParentOf(const std::string& normal);
-    bool IsFolder(const std::string& normal) const;
-    int CheckParent(const std::string& normal) const;
-    int Fill(const std::string& path, FileStat& out) const;
+    // True when the normalised `normal` is the medium root or below it.
+    bool Confined(const std::string& normal) const;
+    // Resolves `path`, following a link in the last component only when `followLast` (or the
+    // path ends in "/").
+    Found Resolve(const std::string& path, bool followLast);
+    // Walks the components of `normal` from the root, following links where allowed.
+    Found Walk(std::string normal, bool followLast, bool trailingSlash);
+    Node MakeNode(Kind kind, mode_t mode);
+    bool HasChildren(const std::string& normal) const;
+    static void Fill(const Node& node, FileStat& out);
     // Counts the call; the injected error when it is the one to fail, else 0.
     int Fault();
 
     std::map<std::string, Node> nodes_;  // normalised path -> node; "/" is the root
     std::map<int, Handle> open_;
+    std::string root_;  // the medium root, normalised; "" for none
     int nextFd_ = 3;
+    std::uint64_t nextInode_ = std::uint64_t{1} << 40;  // far from the overlay's numbers
     long calls_ = 0;
     long failAt_ = 0;
     int failError_ = 0;

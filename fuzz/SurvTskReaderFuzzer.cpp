@@ -1,7 +1,11 @@
 // SURV_TSK.XML read as loading runs it (streamed, record by record), on a medium with two
-// areas and their photographs. The read never changes the medium, every entry it adds is an
-// existing file of the record folder of the entry's area, and it adds exactly what a read of
-// the whole tree adds.
+// areas and their photographs, confined as loading confines it. The read never changes the
+// medium or anything outside it, every entry it adds is an existing file of the record folder
+// of the entry's area reached through no link, and it adds exactly what a read of the whole
+// tree adds.
+//
+// Input: the file. A last byte below 0x20 other than TAB, LF and CR is no part of it: it
+// chooses links that replace parts of the medium (AddLinks).
 #include "FuzzMedium.h"
 #include "core/base/AsciiCase.h"
 #include "core/base/PathOps.h"
@@ -13,11 +17,22 @@ using namespace orvo;
 using namespace orvo::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string bytes(AsText(data, size));
+    std::string bytes(AsText(data, size));
+    std::uint8_t links = 0;
+    if (!bytes.empty()) {
+        const auto last = static_cast<std::uint8_t>(bytes.back());
+        if (last < 0x20 && last != '\t' && last != '\n' && last != '\r') {
+            links = last;
+            bytes.pop_back();
+        }
+    }
     MemoryFileSystem fs;
     AddMediumFiles(fs);
+    AddOutsideFiles(fs);
     fs.AddFile(kSurvTskPath, bytes);
-    const auto listing = fs.Listing();
+    AddLinks(fs, links);
+    FUZZ_CHECK(fs.SetMediumRoot(kMediumFolder) == 0);
+    const auto before = fs.Tree();
     SilentPrompt prompt;
     CMediaSession session(fs, prompt);
     AddAreas(session);
@@ -38,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    items[i].subtitle == treeItems[i].subtitle);
     }
 
-    std::string now;
-    FUZZ_CHECK(fs.Get(kSurvTskPath, now) && now == bytes);
-    FUZZ_CHECK(fs.Listing() == listing && fs.openCount() == 0);
+    FUZZ_CHECK(fs.Tree() == before && fs.openCount() == 0);
 
     for (const SEIKAITEM& item : session.deliverables().items()) {
         std::string code, name, folder;
         FUZZ_CHECK(session.GetAreaInfo(item.areaNo, code, name, folder));
         FUZZ_CHECK(EqualsIgnoreAsciiCase(SplitFolder(item.sourcePath),
                                          NormalizeFolderPath(kMediumFolder + folder)));
+        // A listed photograph or record folder that is a link counts as missing.
+        FUZZ_CHECK(!fs.PassesLink(item.sourcePath));
         FileStat st;
         FUZZ_CHECK(fs.Stat(item.sourcePath, st) == 0 && st.type == FileType::File);
         FUZZ_CHECK(item.toRegister);

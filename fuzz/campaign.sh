@@ -1,5 +1,5 @@
 #!/bin/bash
-# A long fuzzing campaign over all five targets, one lane per core, at the lowest priority.
+# A long fuzzing campaign over all six targets, one lane per core, at the lowest priority.
 # Each lane runs sessions of SESSION seconds, always on the target furthest from GOAL
 # executions that no other lane is running; totals are kept in STATE/<target>.counts (one
 # line per session: executions, end time, exit status) on top of STATE/base.txt (optional:
@@ -20,7 +20,7 @@ LANES=${4:-$(nproc)}
 GOAL=${GOAL:-10200000}
 SESSION=${SESSION:-900}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-TARGETS=(index_file survey_file survtsk_reader survtsk_writer replace_text)
+TARGETS=(index_file survey_file survtsk_reader survtsk_writer replace_text conversion_plan)
 # Allocation stack traces are not recorded (a crash input is rerun for its report).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0}
 mkdir -p "$STATE/artifacts" "$STATE/logs"
