@@ -90,16 +90,17 @@ public:
             const SEIKAITEM& item = session_.GetDeliverable(row);
             if (!slot.folder || !item.toRegister) continue;
 
-            std::int64_t size = 0;
-            if (!CheckSource(item.sourcePath, media, size, obstacles)) continue;
+            if (!CheckSource(item.sourcePath, media, obstacles)) continue;
             // A file that leaves its folder or is read twice is copied.
             const auto sourceId =
                 static_cast<std::size_t>(sourceIds_[static_cast<std::size_t>(row)]);
             const bool copy =
                 read[sourceId] || PathKey(SplitFolder(item.sourcePath)) != slot.folder->key;
             read[sourceId] = true;
-            if (copy && sourceId != static_cast<std::size_t>(slot.destinationId))
-                copied += static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
+            FileStat st;
+            if (copy && sourceId != static_cast<std::size_t>(slot.destinationId) &&
+                fs_.Stat(item.sourcePath, st) == 0)
+                copied += static_cast<std::uint64_t>(std::max<std::int64_t>(st.size, 0));
             // A file already under its name stays as it is.
             if (!slot.destination.empty() &&
                 sourceId != static_cast<std::size_t>(slot.destinationId))
@@ -110,8 +111,8 @@ public:
 
 private:
     // The file of a marked entry: a regular file, on the medium not reached through a link
-    // (one the user added from elsewhere may be). Its size in `size` when it is needed.
-    bool CheckSource(const std::string& source, const std::string& media, std::int64_t& size,
+    // (one the user added from elsewhere may be).
+    bool CheckSource(const std::string& source, const std::string& media,
                      std::vector<ConversionObstacle>& obstacles) {
         using Kind = ConversionObstacle::Kind;
         FileStat st;
@@ -138,7 +139,6 @@ private:
                 obstacles.push_back({Kind::SourceNotRegular, source});
                 return false;
         }
-        if (fs_.Stat(source, st) == 0) size = st.size;
         return true;
     }
 
