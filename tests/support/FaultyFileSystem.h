@@ -30,7 +30,8 @@ enum class FsOp {
     RemoveFolder,
     ListFolder,
     ChangeMode,
-    SetModifiedTime
+    SetModifiedTime,
+    Count  // the number of operations above
 };
 
 class FaultyFileSystem final : public IFileSystem {
@@ -97,7 +98,7 @@ private:
     IFileSystem& inner_;
     std::vector<Fault> faults_;
     long calls_ = 0;
-    long perOp_[16] = {};
+    long perOp_[static_cast<int>(FsOp::Count)] = {};
     long writes_ = 0;
     std::set<int> writeFds_;
 };
