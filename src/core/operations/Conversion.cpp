@@ -190,6 +190,7 @@ bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
     // succeeded, and only while the file still holds the bytes it was worked out from.
     CSurvTskFileWriter aheadWriter(&session, Resolve(session, folder, "SURV_TSK.XML"));
     CXmlUpdateAhead ahead;
+    session.areas().areas();  // the list settles its order here, before two threads read it
     if (!LeadsThroughLink(session.fs(), session.folderPath(), folder))
         ahead.Start(session.fs(), aheadWriter.path, aheadWriter);
 
