@@ -2,6 +2,7 @@
 #   make run   - install what is missing, build, start the desktop tool
 #   make test  - install what is missing, build, run every test
 #   make bench - build, then run the benchmarks (bench/run.sh; not part of make test)
+#   make package - build, then make the Debian package in the build folder (cpack)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 ORVO_WERROR ?= OFF
@@ -11,13 +12,14 @@ PACKAGES := build-essential cmake ninja-build pkg-config git ca-certificates \
   qt6-base-dev qt6-translations-l10n libxml2-dev libxml2-utils libgtest-dev libgmock-dev \
   libbenchmark-dev nlohmann-json3-dev libcli11-dev xvfb xauth fonts-noto-cjk clang \
   libclang-rt-14-dev hyperfine time strace valgrind libutf8proc-dev \
-  qt6-pdf-dev qt6-image-formats-plugins libc-l10n desktop-file-utils appstream openbox xdotool
+  qt6-pdf-dev qt6-image-formats-plugins libc-l10n desktop-file-utils appstream openbox xdotool \
+  qt6-svg-dev
 
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 FUZZ_DIR ?= build-fuzz
 
-.PHONY: all deps configure build test test-asan test-tsan test-fuzz run bench format clean
+.PHONY: all deps configure build test test-asan test-tsan test-fuzz run bench package format clean
 
 all: build
 
@@ -78,6 +80,11 @@ run: build
 
 bench: build
 	bench/run.sh $(BUILD_DIR)
+
+# $(BUILD_DIR)/orvo-image-converter_<version>_<arch>.deb; it carries the window's screenshot when
+# make test has taken it.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 format: configure
 	cmake --build $(BUILD_DIR) --target format
