@@ -62,6 +62,20 @@ constexpr const char* kRecoverFooter =
     "例:\n"
     "  orvo-convert recover /media/disk1";
 
+constexpr const char* kCheckFooter =
+    "納品媒体フォルダを読み込み、納品前の検査を行います。所見ごとに一行 (重要度、納品媒体\n"
+    "フォルダからの相対パス、行番号、コード、内容) を表示し、最後に件数を表示します。\n"
+    "管理ファイルは納品媒体にある DTD で検証します (ネットワークやほかのファイルは読みません)。\n"
+    "納品媒体フォルダは変更せず、読み取り専用の納品媒体も検査できます。\n"
+    "\n"
+    "終了コード: 0 エラーなし (警告はあってもかまいません) / 1 エラーあり /\n"
+    "            2 引数が正しくありません / 3 納品媒体が見つかりません\n"
+    "            (複数指定したときは最も悪いもの)\n"
+    "\n"
+    "例:\n"
+    "  orvo-convert check /media/disk1\n"
+    "  orvo-convert check /media/disk1 /media/disk2 --json";
+
 void Japanese(CLI::App& app) {
     auto formatter = app.get_formatter();
     formatter->label("Usage", "使い方");
@@ -148,6 +162,15 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
         ->type_name("");
     recover->footer(kRecoverFooter);
 
+    CLI::App* check = app.add_subcommand("check", "納品媒体フォルダを検査します (変更しません)");
+    check->group("コマンド");
+    check->set_help_flag("-h,--help", "このヘルプを表示します");
+    check->add_option("FOLDER", line.check.folders, "納品媒体フォルダ (複数指定できます)")
+        ->required()
+        ->type_name("");
+    check->add_flag("--json", line.check.json, "所見を JSON (UTF-8) で出力します");
+    check->footer(kCheckFooter);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -161,6 +184,8 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
         line.command = CommandLine::Command::Inspect;
     } else if (recover->parsed()) {
         line.command = CommandLine::Command::Recover;
+    } else if (check->parsed()) {
+        line.command = CommandLine::Command::Check;
     } else {
         line.command = CommandLine::Command::Convert;
         if (line.convert.folders.size() > 1 && !line.convert.edits.empty()) {

@@ -1,4 +1,5 @@
 // orvo-convert: inspect, edit and convert delivery media from scripts and in batches.
+#include <clocale>
 #include <iostream>
 
 #include "CommandLine.h"
@@ -6,12 +7,17 @@
 #include "TerminalPrompt.h"
 
 int main(int argc, char** argv) {
+    // System error texts in the user's language; numbers keep the C form.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
     orvo::SetUpHeapForLargeMedia();
     orvo::CommandLine line;
     int status = orvo::ParseCommandLine(argc, argv, line, std::cout, std::cerr);
     if (status >= 0) return status;
     if (line.command == orvo::CommandLine::Command::Inspect)
         return orvo::RunInspect(line.inspect, std::cout, std::cerr);
+    if (line.command == orvo::CommandLine::Command::Check)
+        return orvo::RunCheck(line.check, std::cout, std::cerr);
     if (line.command == orvo::CommandLine::Command::Recover)
         return orvo::RunRecover(line.recover, std::cout, std::cerr);
     std::unique_ptr<orvo::ITerminal> terminal = orvo::OpenTerminal();

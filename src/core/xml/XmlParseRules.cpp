@@ -98,7 +98,7 @@ XmlStatus RuledParse::Parse(std::string_view bytes, const std::string& url, DocP
     previous_ = t_current;
     t_current = this;
     doc.reset(xmlCtxtReadMemory(ctxt_, bytes.data(), static_cast<int>(bytes.size()), url.c_str(),
-                                nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+                                nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_BIG_LINES));
     t_current = previous_;
 
     XmlStatus status = XmlStatus::Ok;
