@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "FixtureMedia.h"
 #include "TempFolder.h"
@@ -13,17 +14,19 @@ test::MediumSpec SyntheticMediumSpec(int areas, int photos) {
     test::MediumSpec layout;  // 土木200805-01 / 地籍201604-01
     for (int no = 1; no <= areas; ++no)
         layout.areas.push_back(test::AreaSpec{no, "①第" + std::to_string(no) + "地区～㈱髙橋測量",
-                                            photos, no % 3 == 0 ? "JPG" : "PDF"});
+                                              photos, no % 3 == 0 ? "JPG" : "PDF"});
     return layout;
 }
 
-const std::string& SharedMedium(int areas) {
+const std::string& SharedMedium(int areas, int photos) {
     static test::TempFolder root;
-    static std::map<int, std::string> media;
-    auto [it, added] = media.try_emplace(areas, root / ("medium" + std::to_string(areas) + "/"));
+    static std::map<std::pair<int, int>, std::string> media;
+    auto [it, added] = media.try_emplace(
+        {areas, photos},
+        root / ("medium" + std::to_string(areas) + "x" + std::to_string(photos) + "/"));
     if (added) {
         std::string error;
-        if (!test::WriteMedium(SyntheticMediumSpec(areas, kPhotosPerArea), it->second, &error))
+        if (!test::WriteMedium(SyntheticMediumSpec(areas, photos), it->second, &error))
             throw std::runtime_error(error);
     }
     return it->second;

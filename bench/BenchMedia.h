@@ -14,8 +14,9 @@ inline constexpr int kPhotosPerArea = 200;
 // each, every third area JPEG and the others PDF, at the 2016 editions.
 test::MediumSpec SyntheticMediumSpec(int areas, int photos);
 
-// The folder of the medium with `areas` areas ("/" at the end); written on first use.
-const std::string& SharedMedium(int areas);
+// The folder of the medium with `areas` areas of `photos` photographs each ("/" at the end);
+// written on first use.
+const std::string& SharedMedium(int areas, int photos = kPhotosPerArea);
 
 // A fresh copy of that medium at `to` (removed first when present).
 void CopyMedium(int areas, const std::string& to);

@@ -4,14 +4,10 @@
 // photograph each, whose time should double, not quadruple.
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <stdexcept>
 #include <string>
 
 #include "BenchMedia.h"
 #include "BenchPrompt.h"
-#include "FixtureMedia.h"
-#include "TempFolder.h"
 #include "core/io/MediumFileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/MediaLoading.h"
@@ -41,22 +37,9 @@ BENCHMARK(BM_LoadMedia)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-const std::string& ManyAreasMedium(int areas) {
-    static orvo::test::TempFolder root;
-    static std::map<int, std::string> media;
-    auto [it, added] = media.try_emplace(areas, root / ("areas" + std::to_string(areas) + "/"));
-    if (added) {
-        std::string error;
-        if (!orvo::test::WriteMedium(orvo::bench::SyntheticMediumSpec(areas, 1), it->second,
-                                     &error))
-            throw std::runtime_error(error);
-    }
-    return it->second;
-}
-
 void BM_LoadManyAreas(benchmark::State& state) {
     const int areas = static_cast<int>(state.range(0));
-    const std::string& medium = ManyAreasMedium(areas);
+    const std::string& medium = orvo::bench::SharedMedium(areas, 1);
     orvo::bench::BenchPrompt prompt;
     for (auto _ : state) {
         orvo::CMediumFileSystem fs;

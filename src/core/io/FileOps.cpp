@@ -93,13 +93,23 @@ bool CFileOps::IsFolderWritable(const std::string& folder) {
     if (fs_->Stat(folder, st) != 0 || st.type != FileType::Folder) return false;
     const std::string dir = NormalizeFolderPath(folder);
 
-    // CHKxxxx.TMP with four hex digits, stepping past names that exist.
+    // An unnamed file leaves nothing behind, even when the process dies while it is open.
+    int fd = -1;
+    int err = fs_->OpenFile(dir, kOpenWrite | kOpenUnnamed | kOpenNoFollow, 0600, fd);
+    if (err == 0) {
+        bool written = fs_->Write(fd, "1", 1) == 0;
+        written = written && fs_->Sync(fd) == 0;
+        return fs_->Close(fd) == 0 && written;
+    }
+    if (err != EOPNOTSUPP && err != EISDIR) return false;
+
+    // File systems without unnamed files (FAT, exFAT): CHKxxxx.TMP with four hex digits,
+    // stepping past names that exist, removed again.
     static std::atomic<unsigned> counter{0};
     unsigned unique = static_cast<unsigned>(::getpid()) * 7919u +
                       static_cast<unsigned>(std::time(nullptr)) + counter++;
     std::string probe;
-    int fd = -1;
-    int err = EEXIST;
+    err = EEXIST;
     for (unsigned i = 0; i < 0x10000 && err == EEXIST; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "CHK%04X.TMP", (unique + i) & 0xFFFFu);

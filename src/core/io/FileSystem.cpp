@@ -30,6 +30,15 @@ int ReadInChunks(IFileSystem& fs, const std::string& path, Opened opened, Take t
 
 }  // namespace
 
+int WithOpenFolder(IFileSystem& fs, const std::string& path,
+                   const std::function<int(int fd)>& use) {
+    int fd = -1;
+    if (int err = fs.OpenFile(path, kOpenRead, 0, fd)) return err;
+    const int err = use(fd);
+    const int closeErr = fs.Close(fd);
+    return err ? err : closeErr;
+}
+
 int ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& out) {
     out.clear();
     const auto reserve = [&] {
@@ -65,6 +74,18 @@ int ReadFileUpTo(IFileSystem& fs, const std::string& path, std::size_t limit, st
     });
     if (err || tooLarge) out.clear();
     return err ? err : tooLarge ? EFBIG : 0;
+}
+
+int ReadFileHead(IFileSystem& fs, const std::string& path, std::string& out) {
+    out.clear();
+    const int err = ReadInChunks(
+        fs, path, [] {},
+        [&](std::string_view chunk) {
+            out.assign(chunk);
+            return false;
+        });
+    if (err) out.clear();
+    return err;
 }
 
 bool FileHoldsExactly(IFileSystem& fs, const std::string& path, std::string_view bytes) {

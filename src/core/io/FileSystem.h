@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,9 @@ enum OpenFlags : unsigned {
     kOpenTruncate = 1u << 4,
     kOpenNoFollow = 1u << 5,
     kOpenNonBlock = 1u << 6,  // a FIFO or device does not block the open
+    // `path` is a folder: an unnamed file in it (O_TMPFILE), never seen by anyone and gone
+    // when closed. EOPNOTSUPP or EISDIR where the file system or the seam has none.
+    kOpenUnnamed = 1u << 7,
 };
 
 class IFileSystem {
@@ -126,20 +130,27 @@ IFileSystem& RealFileSystem();
 
 // Convenience operations built on the seam's primitives, so injected faults reach them.
 
+// Opens the folder at `path` for reading, runs `use(fd)` and closes it. Returns the first
+// errno of the three (0 when all succeeded).
+int WithOpenFolder(IFileSystem& fs, const std::string& path, const std::function<int(int fd)>& use);
+
 // Reads the whole file into `out`. Returns 0 or the errno of the failing call.
 int ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& out);
 // Reads the whole file into `out` when it holds at most `limit` bytes; EFBIG (and nothing read)
 // when the file is larger, checked before the first byte is read and again while reading, so a
 // huge or growing file never costs more than `limit` bytes of memory.
 int ReadFileUpTo(IFileSystem& fs, const std::string& path, std::size_t limit, std::string& out);
+// Reads the first chunk of the file (up to 64 KiB) into `out`.
+int ReadFileHead(IFileSystem& fs, const std::string& path, std::string& out);
 // True when the file at `path` holds exactly `bytes`; false when it differs or cannot be read.
 // Reads in chunks: no copy of the file is made.
 bool FileHoldsExactly(IFileSystem& fs, const std::string& path, std::string_view bytes);
 
 // Replaces the file at `path` with `data` atomically: writes a temporary file in the same
 // folder, syncs it, gives it the permission bits of the file it replaces (ReplacedFileMode), or
-// `newMode` under the umask for a new file, and renames it over `path`. On any failure the temporary file is removed, the
-// original is untouched, and the errno of the first failing call is returned.
+// `newMode` under the umask for a new file, and renames it over `path`. On any failure the
+// temporary file is removed, the original is untouched, and the errno of the first failing call is
+// returned.
 int WriteFileAtomically(IFileSystem& fs, const std::string& path, const std::string& data,
                         mode_t newMode = 0644);
 

@@ -84,20 +84,12 @@ mode_t ParseMode(const std::string& text) {
 // Flushes everything written to the medium's file system (one flush, where the system has
 // it, instead of one per changed folder).
 int SyncMedium(IFileSystem& fs, const std::string& root) {
-    int fd = -1;
-    if (int err = fs.OpenFile(root, kOpenRead, 0, fd)) return err;
-    const int err = fs.SyncFileSystemOf(fd);
-    const int closeErr = fs.Close(fd);
-    return err ? err : closeErr;
+    return WithOpenFolder(fs, root, [&](int fd) { return fs.SyncFileSystemOf(fd); });
 }
 
 // Flushes the entries of `folder`.
 int SyncFolder(IFileSystem& fs, const std::string& folder) {
-    int fd = -1;
-    if (int err = fs.OpenFile(folder, kOpenRead, 0, fd)) return err;
-    const int err = fs.Sync(fd);
-    const int closeErr = fs.Close(fd);
-    return err ? err : closeErr;
+    return WithOpenFolder(fs, folder, [&](int fd) { return fs.Sync(fd); });
 }
 
 // Undoes one record; the medium is looked at first, so a change that never happened or was

@@ -43,6 +43,7 @@ int OpenFlagsOf(unsigned flags) {
     if (flags & kOpenTruncate) oflags |= O_TRUNC;
     if (flags & kOpenNoFollow) oflags |= O_NOFOLLOW;
     if (flags & kOpenNonBlock) oflags |= O_NONBLOCK;
+    if (flags & kOpenUnnamed) oflags |= O_TMPFILE;
     return oflags;
 }
 

@@ -101,11 +101,12 @@ int CAreaList::FindAreaIndex(int areaNo) const {
 }
 
 int CAreaList::FindAreaNoByFolder(const std::string& folderPath) const {
-    const auto it = byFolder_.find(ToLowerAscii(folderPath));
+    const std::string key = ToLowerAscii(folderPath);
+    const auto it = byFolder_.find(key);
     if (it == byFolder_.end()) return -1;
     if (it->second.size() > 1) {
         Settle();  // positions are list order once settled
-        const auto again = byFolder_.find(ToLowerAscii(folderPath));
+        const auto again = byFolder_.find(key);
         return areas_[*std::min_element(again->second.begin(), again->second.end())].areaNo;
     }
     return areas_[it->second.front()].areaNo;

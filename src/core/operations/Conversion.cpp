@@ -1,5 +1,6 @@
 #include "core/operations/Conversion.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "core/operations/BuiltInDtd.h"
 #include "core/operations/ConversionCheck.h"
 #include "core/operations/DeliverablePlacement.h"
+#include "core/operations/ManagementTextRenames.h"
 #include "core/operations/TextReplacement.h"
 #include "core/xml/XmlDrivers.h"
 #include "core/xml/XmlUpdateAhead.h"
@@ -92,6 +94,16 @@ bool RunWriter(CMediaSession& session, const std::string& path) {
     return UpdateXmlFile(session.fs(), path, writer) && writer.CheckResult();
 }
 
+// Replaces each file name of `renames` inside the text of the file at `path`.
+bool ReplaceTexts(CMediaSession& session, const std::string& path,
+                  std::span<const TextRename> renames) {
+    for (const TextRename& rename : renames) {
+        if (!ReplaceTextInFile(session.fileOps(), rename.search, path, rename.replacement))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ConvertMedia(CMediaSession& session) {
@@ -157,8 +169,7 @@ bool RunConversionSteps(CMediaSession& session) {
 
 bool ConvertIndexFile(CMediaSession& session, const std::string& path) {
     return RunWriter<CIndexFileWriter>(session, path) &&
-           ReplaceTextInFile(session.fileOps(), "TIND_D01.DTD", path, "TIND_D04.DTD") &&
-           ReplaceTextInFile(session.fileOps(), "INDE_D04.XSL", path, "TIND_D04.XSL");
+           ReplaceTexts(session, path, kIndexTextRenames);
 }
 
 bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
@@ -178,7 +189,7 @@ bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
 
 bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
     return RunWriter<CSurveyFileWriter>(session, path) &&
-           ReplaceTextInFile(session.fileOps(), "SURVEY01.XSL", path, "TSUR_D01.XSL");
+           ReplaceTexts(session, path, kSurveyTextRenames);
 }
 
 bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {

@@ -1,6 +1,7 @@
 #include "core/operations/ConversionCheck.h"
 
 #include <cstdint>
+#include <span>
 
 #include "core/base/PathOps.h"
 #include "core/io/FileSystem.h"
@@ -10,6 +11,8 @@
 #include "core/model/MediaSession.h"
 #include "core/operations/BuiltInDtdImage.h"
 #include "core/operations/DeliverablePlacement.h"
+#include "core/operations/ManagementTextRenames.h"
+#include "core/operations/TextReplacement.h"
 
 namespace orvo {
 namespace {
@@ -45,6 +48,8 @@ const char* Reason(Kind kind) {
             return "読み込めなかった記録フォルダがあります";
         case Kind::FileUnreadable:
             return "読み込めなかった管理ファイルがあります";
+        case Kind::TextEncoding:
+            return "管理ファイルの文字コードでは変換後のファイル名を書き込めません";
     }
     return "";
 }
@@ -52,10 +57,8 @@ const char* Reason(Kind kind) {
 // The free space and name limit of the medium's file system; zeros when unknown.
 FileSystemSpace SpaceOfMedium(IFileSystem& fs, const std::string& folder) {
     FileSystemSpace space;
-    int fd = -1;
-    if (fs.OpenFile(folder, kOpenRead, 0, fd) != 0) return space;
-    if (fs.SpaceOf(fd, space) != 0) space = FileSystemSpace{};
-    fs.Close(fd);
+    if (WithOpenFolder(fs, folder, [&](int fd) { return fs.SpaceOf(fd, space); }) != 0)
+        space = FileSystemSpace{};
     return space;
 }
 
@@ -78,6 +81,25 @@ std::uint64_t ManagementFileBytes(IFileSystem& fs, const std::string& folder, bo
     return bytes;
 }
 
+// INDEX_D.XML and SURVEY.XML have file names replaced in their text: their encoding must be
+// one the replacement can write. A file that cannot be read was reported by loading.
+void CheckTextEncodings(IFileSystem& fs, const std::string& folder,
+                        std::vector<ConversionObstacle>& obstacles) {
+    const auto check = [&](const std::string& path, std::span<const TextRename> renames) {
+        std::string head;
+        if (ReadFileHead(fs, path, head) != 0) return;
+        for (const TextRename& rename : renames) {
+            if (!CanReplaceTextIn(head, rename.search, rename.replacement)) {
+                obstacles.push_back({Kind::TextEncoding, path});
+                return;
+            }
+        }
+    };
+    check(ResolveFileName(fs, folder + "INDEX_D.XML"), kIndexTextRenames);
+    const std::string survey = NormalizeFolderPath(ResolveFileName(fs, folder + "SURVEY"));
+    check(ResolveFileName(fs, survey + "SURVEY.XML"), kSurveyTextRenames);
+}
+
 }  // namespace
 
 std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session) {
@@ -89,6 +111,7 @@ std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session) 
                                  ? Kind::FolderUnreadable
                                  : Kind::FileUnreadable,
                              problem.path});
+    CheckTextEncodings(session.fs(), folder, obstacles);
     // A medium of another edition keeps its TISEKI folder as it is.
     const bool cadastral = IsCadastralEdition(session.GetSurveyEdition());
     const std::uint64_t copied =

@@ -19,6 +19,8 @@ struct ConversionObstacle {
         NoSpace,           // the medium's file system has no room for what must exist at once
         FolderUnreadable,  // a record folder loading could not read: its registrations unknown
         FileUnreadable,    // a management file loading refused (too large)
+        TextEncoding,      // a management file whose text the conversion cannot rewrite in its
+                           // encoding (UTF-32, ISO-2022-JP, an encoding iconv does not know)
     };
     Kind kind;
     std::string path;  // absolute; for NoSpace the medium folder

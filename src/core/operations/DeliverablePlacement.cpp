@@ -118,10 +118,10 @@ private:
         FileStat st;
         FileType type = FileType::None;
         if (IsInsideFolder(source, media)) {
-            const CFolderIndex* index = names_.Index(SplitFolder(source));
-            type = index
-                       ? index->TypeOf(std::string_view(source).substr(SplitFolder(source).size()))
-                       : FileType::None;
+            const std::string folder = SplitFolder(source);
+            const CFolderIndex* index = names_.Index(folder);
+            type = index ? index->TypeOf(std::string_view(source).substr(folder.size()))
+                         : FileType::None;
             if (type == FileType::None && fs_.Lstat(source, st) == 0) type = st.type;
         } else if (fs_.Stat(source, st) == 0) {
             type = st.type;

@@ -164,4 +164,13 @@ bool ReplaceTextInFile(CFileOps& ops, const std::string& search, const std::stri
     return ok;
 }
 
+bool CanReplaceTextIn(std::string_view head, const std::string& search,
+                      const std::string& replacement) {
+    const DetectedEncoding encoding = DetectTextEncoding(head);
+    std::string bytes;
+    return encoding.encoding != TextEncoding::Unsupported &&
+           EncodeUtf8Text(search, encoding.converterName, bytes) &&
+           EncodeUtf8Text(replacement, encoding.converterName, bytes);
+}
+
 }  // namespace orvo

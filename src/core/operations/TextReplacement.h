@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace orvo {
 
@@ -21,5 +22,10 @@ class CFileOps;
 // or the user cancelled the copy.
 bool ReplaceTextInFile(CFileOps& ops, const std::string& search, const std::string& path,
                        const std::string& replacement);
+
+// True when ReplaceTextInFile can write `search` and `replacement` in the encoding of a file
+// that begins with `head` (its byte-order mark and first line are enough).
+bool CanReplaceTextIn(std::string_view head, const std::string& search,
+                      const std::string& replacement);
 
 }  // namespace orvo

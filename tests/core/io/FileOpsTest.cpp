@@ -247,30 +247,51 @@ TEST_F(FileOpsTest, IsFolderWritable) {
     test::WriteFile(dir / "file", "");
     EXPECT_FALSE(ops.IsFolderWritable(dir / "file"));
 
-    // A read-only or full medium: each failing step gives false and leaves no file behind.
+    // A read-only or full medium: each failing step gives false and leaves no file behind,
+    // with the unnamed probe and with the named one of file systems that have no unnamed files.
     const struct {
         FsOp op;
         int error;
     } faults[] = {{FsOp::OpenFile, EACCES}, {FsOp::OpenFile, EROFS}, {FsOp::Write, ENOSPC},
                   {FsOp::Sync, EIO},        {FsOp::Close, EIO},      {FsOp::Unlink, EPERM}};
-    for (const auto& f : faults) {
-        test::TempFolder d;
-        FaultyFileSystem faulty;
-        faulty.Fail(f.op, f.error);
-        CFileOps o(faulty, prompt);
-        EXPECT_FALSE(o.IsFolderWritable(d.path())) << int(f.op);
-        if (f.op != FsOp::Unlink) {
-            EXPECT_TRUE(Entries(d.path()).empty()) << int(f.op);
+    for (const bool named : {false, true}) {
+        for (const auto& f : faults) {
+            if (!named && f.op == FsOp::Unlink) continue;  // an unnamed file is not removed
+            SCOPED_TRACE(std::string(named ? "named" : "unnamed") + " probe, op " +
+                         std::to_string(int(f.op)));
+            test::TempFolder d;
+            FaultyFileSystem faulty;
+            if (named) faulty.Fail(FsOp::OpenFile, EOPNOTSUPP);
+            faulty.Fail(f.op, f.error);
+            CFileOps o(faulty, prompt);
+            EXPECT_FALSE(o.IsFolderWritable(d.path()));
+            if (f.op != FsOp::Unlink) {
+                EXPECT_TRUE(Entries(d.path()).empty());
+            }
         }
     }
     EXPECT_TRUE(prompt.texts().empty());
 }
 
-TEST_F(FileOpsTest, IsFolderWritableStepsPastExistingProbeNames) {
-    // Occupy a run of CHK names; the probe must still find a free one and remove only it.
-    fs.Fail(FsOp::OpenFile, EEXIST, "CHK", 0, 3);
+TEST_F(FileOpsTest, IsFolderWritableLeavesNoNameEvenWhileProbing) {
+    // While the probe is open, the folder shows no new entry: a kill then leaves nothing.
+    std::vector<std::string> seen;
+    fs.beforeEach = [&](long, FsOp op, const std::string&) {
+        if (op == FsOp::Write) seen = Entries(dir.path());
+    };
     EXPECT_TRUE(ops.IsFolderWritable(dir.path()));
-    EXPECT_EQ(4, fs.CallsOf(FsOp::OpenFile));
+    EXPECT_EQ(1, fs.CallsOf(FsOp::OpenFile));
+    EXPECT_EQ(1, fs.CallsOf(FsOp::Write));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(0, fs.CallsOf(FsOp::Unlink));
+}
+
+TEST_F(FileOpsTest, IsFolderWritableStepsPastExistingProbeNames) {
+    // Without unnamed files, occupy a run of CHK names; the probe must still find a free one
+    // and remove only it.
+    fs.Fail(FsOp::OpenFile, EOPNOTSUPP).Fail(FsOp::OpenFile, EEXIST, "CHK", 0, 3);
+    EXPECT_TRUE(ops.IsFolderWritable(dir.path()));
+    EXPECT_EQ(5, fs.CallsOf(FsOp::OpenFile));
     EXPECT_TRUE(Entries(dir.path()).empty());
 }
 

@@ -61,7 +61,7 @@ protected:
 TEST_F(PreConversionChecksTest, ReadOnlyMediumShowsOnlyTheWriteMessage) {
     Add(dir / "photos/missing.pdf", true);  // would ask for a retry if it were looked at
     AddMediaFile("TF1H1001.PDF", false);    // would ask the deletion question
-    fs.Fail(FsOp::OpenFile, EACCES, "CHK", 0, -1);
+    fs.Fail(FsOp::OpenFile, EACCES, {}, 0, -1);
 
     EXPECT_FALSE(CheckBeforeConversion(session));
     ASSERT_EQ(1u, prompt.shown().size());
@@ -155,7 +155,8 @@ TEST_F(PreConversionChecksTest, UnmarkedFilesOutsideTheMediumAskNothing) {
 TEST_F(PreConversionChecksTest, EmptyListPassesAfterTheProbeLeavesNothingBehind) {
     EXPECT_TRUE(CheckBeforeConversion(session));
     EXPECT_TRUE(prompt.texts().empty());
-    EXPECT_EQ(1, fs.CallsOf(FsOp::Unlink));  // the probe file, removed again
+    EXPECT_EQ(1, fs.CallsOf(FsOp::Write));  // the probe file, unnamed: nothing to remove
+    EXPECT_EQ(0, fs.CallsOf(FsOp::Unlink));
     std::vector<FolderEntry> entries;
     ASSERT_EQ(0, RealFileSystem().ListFolder(media, entries));
     ASSERT_EQ(1u, entries.size());

@@ -15,6 +15,7 @@
 #include "MediumFixture.h"
 #include "core/base/ErrorText.h"
 #include "core/operations/BuiltInDtdImage.h"
+#include "core/operations/TextFileEncoding.h"
 
 namespace orvo {
 namespace {
@@ -419,6 +420,20 @@ const BadCase kCases[] = {
      MediaKind::Convertible, 2, RunResult::Failed,
      NotStarted("シンボリックリンクは変換できません：SURVEY/TISEKI/WORK/F1PROC_1/TF1H1003.JPG")},
     // The medium's file system as statvfs reports it.
+    // A stateful encoding libxml2 reads but the text replacement cannot scan safely.
+    {"IndexInStatefulEncoding",
+     [](CadastralMedium& m) {
+         std::string xml = test::IndexXml({.title = "ソ表"});
+         xml.replace(xml.find("Shift_JIS"), 9, "ISO-2022-JP");
+         xml.replace(xml.find("㈱"), std::string("㈱").size(), "株式会社");
+         std::string bytes;
+         ASSERT_TRUE(EncodeUtf8Text(xml, "ISO-2022-JP", bytes));
+         m.Put("INDEX_D.XML", bytes);
+     },
+     MediaKind::Convertible,
+     2,
+     RunResult::Failed,
+     NotStarted("管理ファイルの文字コードでは変換後のファイル名を書き込めません：INDEX_D.XML")},
     {"NoRoomOnMedium",
      {},
      MediaKind::Convertible,
@@ -575,10 +590,8 @@ TEST_P(BadMedium, OutcomeAndNothingTouchedUnlessConfirmed) {
     const test::Tree medium = test::SnapshotTree(m.root);
     const test::Tree outside = test::SnapshotTree(m.outside);
 
-    FaultyFileSystem fs;
-    test::GoAheadPrompt prompt;
-    CMediaSession session(fs, prompt, m.work);
-    session.fileOps().SetSleep([](std::chrono::milliseconds) {});
+    test::FaultySession faulty(m.work);
+    auto& [fs, prompt, session] = faulty;
     LoadMedia(session, m.root);
     EXPECT_EQ(c.kind, session.State().kind);
     EXPECT_EQ(c.deliverables, session.GetDeliverableCount());

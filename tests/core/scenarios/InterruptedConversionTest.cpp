@@ -43,10 +43,8 @@ test::RunResult Convert(const CadastralMedium& m,
                         std::function<void(long, FsOp, const std::string&)> hook = {},
                         std::function<void(FaultyFileSystem&)> faults = {},
                         std::vector<std::string>* texts = nullptr) {
-    FaultyFileSystem fs;
-    test::GoAheadPrompt prompt;
-    CMediaSession session(fs, prompt, m.work);
-    session.fileOps().SetSleep([](std::chrono::milliseconds) {});
+    test::FaultySession faulty(m.work);
+    auto& [fs, prompt, session] = faulty;
     LoadMedia(session, m.root);
     session.SetMark({2}, false);
     session.AddDeliverable(m.outside + "new.jpg", 1, "", "新規");
@@ -102,17 +100,8 @@ protected:
     }
 
     // The medium equals `before_` or (when `mayBeDone`) `after_`; nothing outside changed.
-    // `probeMayStay`: killed while the checks probe the medium folder, before the conversion
-    // began, an empty probe file (CHKxxxx.TMP) may be left in it.
-    void ExpectBeforeOrAfter(const CadastralMedium& m, bool mayBeDone, bool probeMayStay = false) {
-        test::Tree now = test::SnapshotTree(m.root);
-        if (probeMayStay) {
-            std::erase_if(now, [](const auto& entry) {
-                const std::string& name = entry.first;
-                return name.starts_with("CHK") && name.ends_with(".TMP") &&
-                       entry.second.content.size() <= 1;
-            });
-        }
+    void ExpectBeforeOrAfter(const CadastralMedium& m, bool mayBeDone) {
+        const test::Tree now = test::SnapshotTree(m.root);
         if (!mayBeDone || now != after_) {
             EXPECT_EQ("", test::TreeDiff(before_, now)) << "neither as it was nor converted";
         }
@@ -155,8 +144,7 @@ TEST_F(CrashSafety, KilledBeforeAnyCallRecoversToBeforeOrConverted) {
             << (prompt.texts.empty() ? "" : prompt.texts[0]);
         rolledBack += outcome == RecoveryOutcome::RolledBack;
         finished += outcome == RecoveryOutcome::Finished;
-        ExpectBeforeOrAfter(m, outcome != RecoveryOutcome::RolledBack,
-                            outcome == RecoveryOutcome::NothingToDo);
+        ExpectBeforeOrAfter(m, outcome != RecoveryOutcome::RolledBack);
         EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), m.root));
         if (HasFailure()) break;  // one broken kill point tells enough
     }

@@ -4,12 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Cp932.h"
+#include "FaultyFileSystem.h"
 #include "ManagementXml.h"
 #include "TempFolder.h"
 #include "TreeSnapshot.h"
@@ -45,6 +47,17 @@ public:
                 return MsgAnswer::Ok;
         }
     }
+};
+
+// A session over a fault-injecting file system whose retries do not wait, as the scenarios
+// drive it: `auto& [fs, prompt, session] = faulty;` then faults, LoadMedia, commands.
+struct FaultySession {
+    explicit FaultySession(const std::string& work) : session(fs, prompt, work) {
+        session.fileOps().SetSleep([](std::chrono::milliseconds) {});
+    }
+    FaultyFileSystem fs;
+    GoAheadPrompt prompt;
+    CMediaSession session;
 };
 
 // The convert command of a front end over a loaded session: confirmation, checks,

@@ -104,11 +104,9 @@ TEST_P(UnreadableMedium, SaysWhatItCouldNotReadAndDropsNothing) {
     const UnreadableCase& c = GetParam();
     CadastralMedium m;
     if (c.spoil) c.spoil(m);
-    FaultyFileSystem fs;
+    test::FaultySession faulty(m.work);
+    auto& [fs, prompt, session] = faulty;
     if (c.faults) c.faults(fs, m);
-    test::GoAheadPrompt prompt;
-    CMediaSession session(fs, prompt, m.work);
-    session.fileOps().SetSleep([](std::chrono::milliseconds) {});
     LoadMedia(session, m.root);
     EXPECT_EQ(c.kind, session.State().kind);
     EXPECT_EQ(c.deliverables, session.GetDeliverableCount());
