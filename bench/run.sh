@@ -54,6 +54,41 @@ hyperfine --warmup 1 --runs "$RUNS" --export-json "$WORK/p1.json" \
     --output=null
 SUMMARY+=("P1 inspect: $(ratio "$WORK/p1.json" 1.5)")
 
+echo; echo "== P2 check vs inspect on the same medium, every management file validated against a DTD"
+# The generated medium names a DTD for INDEX_D.XML only: its copy gets a DTD for SURVEY.XML and a
+# DOCTYPE and DTD for SURV_TSK.XML (every element the file uses, ANY content, CP932 as media
+# carry them), so the check validates all three files. It exits 1 on its findings (-i).
+CHECKED=$WORK/checked
+cp -a "$MEDIUM" "$CHECKED"
+"$PYTHON" - "$CHECKED" <<'PY'
+import re, sys
+root = sys.argv[1]
+def dtd_of(text):
+    elements = sorted(set(re.findall(r'<([^/!?\s>]+)', text)))
+    attributes = sorted(set(re.findall(r'<([^/!?\s>]+)\s+([^\s=>]+)\s*=', text)))
+    return "".join("<!ELEMENT %s ANY>\r\n" % e for e in elements) + \
+        "".join("<!ATTLIST %s %s CDATA #IMPLIED>\r\n" % a for a in attributes)
+survey = open(root + "/SURVEY/SURVEY.XML", encoding="cp932", newline="").read()
+dtd = re.search(r'<!DOCTYPE\s+\S+\s+SYSTEM\s+"([^"]+)"', survey).group(1)
+open(root + "/SURVEY/" + dtd, "w", encoding="cp932", newline="").write(dtd_of(survey))
+path = root + "/SURVEY/TISEKI/SURV_TSK.XML"
+tsk = open(path, encoding="cp932", newline="").read()
+if "<!DOCTYPE" not in tsk:
+    end = tsk.index("?>") + 2
+    tsk = tsk[:end] + '\r\n<!DOCTYPE SURV_DATA SYSTEM "SURV_TSK.DTD">' + tsk[end:]
+    open(path, "w", encoding="cp932", newline="").write(tsk)
+    open(root + "/SURVEY/TISEKI/SURV_TSK.DTD", "w", encoding="cp932", newline="").write(dtd_of(tsk))
+PY
+{ "$CONVERT" check "$CHECKED" --json || true; } | "$PYTHON" -c 'import json,sys,collections
+r = json.load(sys.stdin)
+print("check findings:", r["errors"], "errors,", r["warnings"], "warnings:",
+      dict(collections.Counter(f["code"] for f in r["findings"])))'
+hyperfine -i --warmup 1 --runs "$RUNS" --export-json "$WORK/p2.json" \
+    -n "orvo-convert check" "$CONVERT check $CHECKED" \
+    -n "orvo-convert inspect" "$CONVERT inspect $CHECKED" \
+    --output=null
+SUMMARY+=("P2 check vs inspect: $(ratio "$WORK/p2.json" 2)")
+
 echo; echo "== P3 convert --unmark (first row of every area) vs os.rename loop, fresh copy each run"
 ROWS=$("$CONVERT" inspect "$MEDIUM" --json | "$PYTHON" -c 'import json,sys
 seen, rows = set(), []

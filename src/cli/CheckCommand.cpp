@@ -66,10 +66,11 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
         const MediumCheckReport report = CheckMedium(fs, folder);
         int status = report.errors() > 0 ? kExitFailed : kExitOk;
         if (!report.mediumFound) status = kExitNotConvertible;
-        nlohmann::ordered_json json = CheckReportToJson(folder, report);
-        if (!report.mediumFound) json["error"] = kNoMedium;
-        reports.push_back(std::move(json));
-        if (!request.json) {
+        if (request.json) {
+            nlohmann::ordered_json json = CheckReportToJson(folder, report);
+            if (!report.mediumFound) json["error"] = kNoMedium;
+            reports.push_back(std::move(json));
+        } else {
             out << "納品媒体フォルダ: " << TerminalText(folder, LineFeeds::Escape) << '\n';
             if (report.mediumFound) out << CheckReportToText(report);
             out << std::flush;
