@@ -4,16 +4,21 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "FixtureMedia.h"
 #include "TempFolder.h"
 #include "TestProfile.h"
 #include "core/io/MultiRunCheck.h"
 #include "gui/app/OrvoImageConverterApp.h"
 #include "gui/app/OrvoImageConverterDlg.h"
+#include "gui/app/ProfileData.h"
 
 using namespace orvo;
 using namespace orvo::test;
@@ -95,6 +100,77 @@ private slots:
         QVERIFY(shown);
         QVERIFY(app.workFolder().empty());
         QVERIFY(Entries(planted).empty());
+    }
+
+    void commandLineFolderIsMadeAbsolute_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("absolute");
+        QTest::newRow("relative") << "DELIVERY"
+                                  << "/home/u/DELIVERY";
+        QTest::newRow("dots") << "../m/./x/"
+                              << "/home/m/x";
+        QTest::newRow("absolute") << "/media/usb/D/"
+                                  << "/media/usb/D";
+    }
+    void commandLineFolderIsMadeAbsolute() {
+        QFETCH(QString, folder);
+        QFETCH(QString, absolute);
+        QCOMPARE(COrvoImageConverterApp::AbsoluteFolder(folder, "/home/u"), absolute);
+    }
+
+    // The folder of the command line is opened instead of the remembered one; one that does
+    // not exist is taken as a typed one is: shown, nothing loaded.
+    void commandLineFolderIsOpenedInsteadOfTheRemembered_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("a medium") << true;
+        QTest::newRow("missing") << false;
+    }
+    void commandLineFolderIsOpenedInsteadOfTheRemembered() {
+        QFETCH(bool, exists);
+        TestProfile profile;
+        TempFolder temp;
+        MediumSpec m;
+        m.areas = {{1, "", 2}};
+        std::string error;
+        QVERIFY2(WriteMedium(m, temp / "remembered/", &error), error.c_str());
+        QVERIFY2(WriteMedium(m, temp / "given/", &error), error.c_str());
+        CProfileData().SetFolderPath(QString::fromStdString(temp / "remembered/"));
+        const std::string given = temp / (exists ? "given" : "nowhere");
+
+        std::string folder;
+        QString shown;
+        int rows = -1;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<COrvoImageConverterDlg*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            folder = dlg->session().folderPath();
+            shown = qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_FOLDER))->text();
+            rows = dlg->session().GetDeliverableCount();
+            dlg->reject();
+        });
+        COrvoImageConverterApp::Options options{temp / "app.lock", temp.path()};
+        options.startFolder = QString::fromStdString(given);
+        COrvoImageConverterApp app(options);
+        QCOMPARE(app.InitInstance(), COrvoImageConverterApp::Outcome::DialogEnded);
+        QCOMPARE(folder, given + "/");
+        QCOMPARE(shown, QString::fromStdString(given + "/"));
+        QCOMPARE(rows, exists ? 2 : 0);
+    }
+
+    // System error texts follow the user's language; numbers stay as in the C locale.
+    void userLocaleForTextsNotForNumbers() {
+        qputenv("LANG", "C.UTF-8");
+        qputenv("LANGUAGE", "ja");
+        qunsetenv("LC_ALL");
+        COrvoImageConverterApp::SetUserLocale();
+        const QString text = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+        const std::string point = std::localeconv()->decimal_point;
+        std::setlocale(LC_ALL, "C");
+        qunsetenv("LANGUAGE");
+        QCOMPARE(text, QString("デバイスに空き領域がありません"));
+        QCOMPARE(numeric, std::string("C"));
+        QCOMPARE(point, std::string("."));
     }
 
     void standardButtonsReadJapanese() {

@@ -101,10 +101,12 @@ public:
 
     void Click(int row, ClickAt at, Qt::KeyboardModifiers mods = {}) {
         CDeliverableListView* view = List();
-        const QPoint point =
-            at == ClickAt::StateIcon
-                ? view->StateIconArea(row).center()
-                : view->visualRect(dlg->model()->index(row, CDeliverableModel::kSubtitle)).center();
+        // The text of column 0: always in view, whatever the width of the list.
+        const QRect icon = view->StateIconArea(row);
+        const QRect cell = view->visualRect(dlg->model()->index(row, 0));
+        const QPoint point = at == ClickAt::StateIcon
+                                 ? icon.center()
+                                 : QPoint((icon.right() + cell.right()) / 2, cell.center().y());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, point);
     }
     // Selects exactly these rows with clicks on their text (Ctrl for the further ones).

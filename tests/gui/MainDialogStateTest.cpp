@@ -113,7 +113,8 @@ private slots:
                  Qt::AlignCenter);
         QVERIFY(!dlg.model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         for (int id : {1022, 1023}) QVERIFY(!qobject_cast<QLabel*>(h.Item(id))->pixmap().isNull());
-        QCOMPARE(dlg.list()->objectName(), QString("ctl_1012"));
+        QCOMPARE(h.Item(1012)->objectName(), QString("ctl_1012"));
+        QVERIFY(h.Item(1012)->isAncestorOf(dlg.list()));
         QCOMPARE(dlg.windowTitle(), QString::fromUtf8(kAppName));
 
         h.Click(1, ClickAt::StateIcon);  // one unmarked row in the picture

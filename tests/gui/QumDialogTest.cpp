@@ -99,10 +99,10 @@ private slots:
         QVERIFY(base.x > 0 && base.y > 0);
         QCOMPARE(dlg.size(), MapDialogRect(base, 0, 0, 319, 366).size());
 
-        const QList<int> ids = {1000, 1001, 1014, 1015, 1020, 1013, 1022, 1024, 1023,
-                                1025, 1012, 1016, 1018, 1019, 1017, 1002, 1,    2};
+        const QList<int> ids = {1000, 1001, 1014, 1015, 1020, 1013, 1022, 1024, 1023, 1025,
+                                1030, 1012, 1016, 1018, 1019, 1017, 1002, 1,    2};
         for (int id : ids) QVERIFY2(dlg.GetDlgItem(id), qPrintable(QString::number(id)));
-        QCOMPARE(dlg.Template()->controls.size(), size_t(20));
+        QCOMPARE(dlg.Template()->controls.size(), size_t(21));
         for (size_t row = 0; row < dlg.Template()->controls.size(); ++row) {
             const DialogControlTemplate& c = dlg.Template()->controls[row];
             const QString name =
@@ -339,9 +339,10 @@ private slots:
             size = first.size();
             first.show();
             QVERIFY(QTest::qWaitForWindowExposed(&first));
-            // First run: template size at (0, 0), written at once. (The platform may then
-            // move it by its frame margins, to keep the frame on the screen.)
-            QCOMPARE(first.frameGeometry().topLeft(), QPoint(0, 0));
+            // First run: the template size written at once; the window in the middle of
+            // the screen.
+            const QPoint middle = first.screen()->availableGeometry().center();
+            QVERIFY((first.frameGeometry().center() - middle).manhattanLength() <= 6);
             QCOMPARE(StoredRect(), (PlaceRect{0, 0, size.width(), size.height()}));
             QCOMPARE(CProfile::Get(settings::kPlaceFontSize, kSection), 0);
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
 
 #include "gui/app/AppIcons.h"
 
@@ -68,14 +69,34 @@ std::vector<int> CDeliverableListView::SelectedRows() const {
     return rows;
 }
 
+int CDeliverableListView::StateIconRowAt(const QPoint& pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || !StateIconArea(index.row()).contains(pos)) return -1;
+    return index.row();
+}
+
+void CDeliverableListView::mousePressEvent(QMouseEvent* event) {
+    const bool plainLeft = event->button() == Qt::LeftButton &&
+                           !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    pressedAt_ = event->position().toPoint();
+    pressedIconRow_ = plainLeft ? StateIconRowAt(pressedAt_) : -1;
+    QTableView::mousePressEvent(event);
+}
+
+void CDeliverableListView::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedIconRow_ >= 0 && (event->position().toPoint() - pressedAt_).manhattanLength() >=
+                                    QApplication::startDragDistance())
+        pressedIconRow_ = -1;
+    QTableView::mouseMoveEvent(event);
+}
+
 void CDeliverableListView::mouseReleaseEvent(QMouseEvent* event) {
     QTableView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton) return;
+    const int pressed = std::exchange(pressedIconRow_, -1);
     if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) return;
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return;
-    if (StateIconArea(index.row()).contains(pos)) emit stateIconClicked(index.row());
+    const int row = StateIconRowAt(event->position().toPoint());
+    if (row >= 0 && row == pressed) emit stateIconClicked(row);
 }
 
 void CDeliverableListView::keyPressEvent(QKeyEvent* event) {

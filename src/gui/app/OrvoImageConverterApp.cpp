@@ -1,8 +1,10 @@
 #include "gui/app/OrvoImageConverterApp.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <clocale>
 #include <optional>
 
 #include "core/io/MediumFileSystem.h"
@@ -38,6 +40,17 @@ bool COrvoImageConverterApp::InstallQtTranslation() {
     return true;
 }
 
+void COrvoImageConverterApp::SetUserLocale() {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+QString COrvoImageConverterApp::AbsoluteFolder(const QString& folder,
+                                               const QString& workingFolder) {
+    if (folder.isEmpty()) return folder;
+    return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(folder));
+}
+
 COrvoImageConverterApp::Outcome COrvoImageConverterApp::InitInstance() {
     const std::string userFolder = options_.tempFolder.empty()
                                        ? PrepareUserFolder(fs_)
@@ -59,6 +72,7 @@ COrvoImageConverterApp::Outcome COrvoImageConverterApp::InitInstance() {
         // The dialog's media are confined: nothing on one leads the program outside it.
         CMediumFileSystem medium(fs_);
         COrvoImageConverterDlg dialog(workFolder_, medium);
+        if (options_.startFolder) dialog.SetStartFolder(*options_.startFolder);
         dialog.DoModal();
     }
     if (!workFolder_.empty()) RemoveFolderTree(fs_, workFolder_);

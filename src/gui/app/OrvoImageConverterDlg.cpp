@@ -1,10 +1,13 @@
 #include "gui/app/OrvoImageConverterDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <cerrno>
 
 #include "core/base/PathOps.h"
@@ -15,7 +18,10 @@
 #include "gui/app/AppIcons.h"
 #include "gui/app/DeliverableListView.h"
 #include "gui/app/DeliverableModel.h"
+#include "gui/app/Settings.h"
 #include "gui/dialogs/SelectFolder.h"
+#include "gui/dialogs/WaitCursor.h"
+#include "gui/preview/PhotoPreview.h"
 
 namespace orvo {
 namespace {
@@ -51,7 +57,16 @@ COrvoImageConverterDlg::COrvoImageConverterDlg(std::string workFolder, IFileSyst
     folderEdit_ = qobject_cast<QLineEdit*>(GetDlgItem(IDC_FOLDER));
     subtitleEdit_ = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SUBTITLE));
     areaCombo_ = qobject_cast<QComboBox*>(GetDlgItem(IDC_AREA));
+    showPreview_ = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SHOW_PREVIEW));
     SetupDeliverableList();
+    // The wheel over the area box would move every selected row to another area: it turns
+    // the box only when the box has the focus, and does not give it the focus.
+    areaCombo_->setFocusPolicy(Qt::StrongFocus);
+    areaCombo_->installEventFilter(this);
+    // Drops anywhere on the window come here (the text boxes would take dropped text).
+    setAcceptDrops(true);
+    folderEdit_->setAcceptDrops(false);
+    subtitleEdit_->setAcceptDrops(false);
 
     connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_BROWSE)), &QPushButton::clicked, this,
             &COrvoImageConverterDlg::OnBrowseFolder);
@@ -63,6 +78,7 @@ COrvoImageConverterDlg::COrvoImageConverterDlg(std::string workFolder, IFileSyst
             &QDialog::reject);
     // Only choices the user makes; programmatic changes do not emit activated.
     connect(areaCombo_, &QComboBox::activated, this, &COrvoImageConverterDlg::OnAreaChosen);
+    connect(showPreview_, &QCheckBox::toggled, this, &COrvoImageConverterDlg::OnShowPreview);
 }
 
 COrvoImageConverterDlg::~COrvoImageConverterDlg() {
@@ -70,8 +86,16 @@ COrvoImageConverterDlg::~COrvoImageConverterDlg() {
 }
 
 void COrvoImageConverterDlg::SetupDeliverableList() {
-    list_ = new CDeliverableListView(this);
-    ReplaceDlgItem(IDC_LIST, list_);
+    // The list and the photo preview share the place of control 1012.
+    listAndPreview_ = new QSplitter(Qt::Horizontal, this);
+    list_ = new CDeliverableListView(listAndPreview_);
+    preview_ = new CPhotoPreview(listAndPreview_);
+    listAndPreview_->addWidget(list_);
+    listAndPreview_->addWidget(preview_);
+    listAndPreview_->setStretchFactor(0, 3);
+    listAndPreview_->setStretchFactor(1, 2);
+    listAndPreview_->setChildrenCollapsible(false);
+    ReplaceDlgItem(IDC_LIST, listAndPreview_);
     model_ = new CDeliverableModel(session_, this);
     list_->setModel(model_);
     for (int c = 0; c < CDeliverableModel::kColumnCount; ++c)
@@ -83,6 +107,8 @@ void COrvoImageConverterDlg::SetupDeliverableList() {
     connect(list_, &CDeliverableListView::spacePressed, this, &COrvoImageConverterDlg::OnSpaceBar);
     connect(list_, &QWidget::customContextMenuRequested, this,
             &COrvoImageConverterDlg::OnListContextMenu);
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &COrvoImageConverterDlg::UpdatePreview);
 }
 
 bool COrvoImageConverterDlg::OnInitDialog() {
@@ -111,7 +137,13 @@ bool COrvoImageConverterDlg::OnInitDialog() {
 
 void COrvoImageConverterDlg::RestoreSettings() {
     profile_.LoadListColumnWidth(list_->horizontalHeader());
-    LoadMedia(profile_.GetFolderPath());
+    const bool previewShown = CProfile::Get(settings::kPreviewVisible) != 0;
+    showPreview_->setChecked(previewShown);
+    preview_->setVisible(previewShown);
+    if (startFolder_)
+        LoadMedia(QString::fromStdString(NormalizeFolderPath(Utf8(*startFolder_))));
+    else
+        LoadMedia(profile_.GetFolderPath());
     addFilesFolder_ = profile_.GetSelectFilePath();
 }
 
@@ -121,6 +153,7 @@ void COrvoImageConverterDlg::SaveSettings() {
     profile_.SetFolderPath(QString::fromStdString(session_.folderPath()));
     profile_.SetSelectFilePath(addFilesFolder_);
     profile_.SaveListColumnWidth(list_->horizontalHeader());
+    CProfile::Set(settings::kPreviewVisible, showPreview_->isChecked() ? 1 : 0);
 }
 
 void COrvoImageConverterDlg::done(int result) {
@@ -132,13 +165,16 @@ void COrvoImageConverterDlg::done(int result) {
 void COrvoImageConverterDlg::LoadMedia(const QString& folder) {
     if (!HasTemplate()) return;
     folderEdit_->setText(folder);
+    CWaitCursor wait;
     busy_ = true;
+    preview_->ClearCache();
     RecoverIfInterrupted(Utf8(folder));
     model_->Reset([&] { orvo::LoadMedia(session_, Utf8(folder)); });
     FillAreaCombo();
     subtitleEdit_->clear();
     busy_ = false;
     UpdateMediaState();
+    UpdatePreview();
     ShowLoadProblems();
 }
 
@@ -188,6 +224,14 @@ void COrvoImageConverterDlg::OnChildKillFocusCode(int id) {
     if (closing_) return;
     if (id == IDC_FOLDER) OnFolderTyped();
     if (id == IDC_SUBTITLE) CommitSubtitle();
+}
+
+bool COrvoImageConverterDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == areaCombo_ && event->type() == QEvent::Wheel && !areaCombo_->hasFocus()) {
+        event->ignore();
+        return true;
+    }
+    return CQumDialog::eventFilter(watched, event);
 }
 
 void COrvoImageConverterDlg::OnFolderTyped() {

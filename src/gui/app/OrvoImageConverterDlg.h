@@ -9,12 +9,18 @@
 // through CMessageBoxes, file and folder choices through OpenFiles/SelectFolder, so tests
 // answer them without blocking.
 //
+// Beside the list, a pane shows the current row's photograph (check box 1030 shows or hides
+// it). A folder dropped on the window is loaded as if typed; files dropped on the list are
+// added as the add-files command adds the files chosen.
+//
 // Sources: OrvoImageConverterDlg.cpp (construction, initialisation, loading, state,
-// settings), OrvoImageConverterDlgList.cpp (list, areas, subtitle, add files),
+// settings), OrvoImageConverterDlgList.cpp (list, areas, subtitle, add files, preview),
+// OrvoImageConverterDlgDrop.cpp (dropped folders and files),
 // OrvoImageConverterDlgConvert.cpp (the convert command).
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,13 +30,16 @@
 #include "gui/dialogs/MessageBoxes.h"
 #include "gui/dialogs/QumDialog.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QSplitter;
 
 namespace orvo {
 
 class CDeliverableListView;
 class CDeliverableModel;
+class CPhotoPreview;
 
 // Control ids of the dialog template.
 enum DlgControl : int {
@@ -51,6 +60,7 @@ enum DlgControl : int {
     IDC_ICON_NOT_TO_REGISTER = 1023,
     IDC_LEGEND_TO_REGISTER = 1024,
     IDC_LEGEND_NOT_TO_REGISTER = 1025,
+    IDC_SHOW_PREVIEW = 1030,
 };
 
 // Context menu commands of the list.
@@ -71,6 +81,10 @@ public:
     // The one way a folder gets loaded; `folder` is already normalised (ends in "/" or is
     // empty). Shows it in the folder box, reads the medium and shows its state.
     void LoadMedia(const QString& folder);
+    // The folder to open at start instead of the one remembered in the settings (the
+    // command line's); any text, normalised and loaded as a typed folder is. Call before the
+    // dialog is shown.
+    void SetStartFolder(const QString& folder) { startFolder_ = folder; }
 
     const CMediaSession& session() const { return session_; }
     CMediaSession& session() { return session_; }
@@ -78,6 +92,7 @@ public:
     const QString& addFilesFolder() const { return addFilesFolder_; }
     CDeliverableListView* list() const { return list_; }
     CDeliverableModel* model() const { return model_; }
+    CPhotoPreview* preview() const { return preview_; }
 
     // Ends the dialog; the settings are written first.
     void done(int result) override;
@@ -86,6 +101,10 @@ protected:
     bool OnInitDialog() override;
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
     void OnChildKillFocusCode(int id) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // OrvoImageConverterDlg.cpp
@@ -105,6 +124,11 @@ private:
 
     // OrvoImageConverterDlgList.cpp
     void OnAddFiles();
+    // Adds the files among `paths` to area `areaNo` (what is not a file is skipped), as the
+    // add-files command does with the files chosen.
+    void AddFiles(const QStringList& paths, int areaNo);
+    void UpdatePreview();
+    void OnShowPreview(bool shown);
     void OnSelectionChanged();
     void OnStateIconClicked(int row);
     void OnSpaceBar();
@@ -114,6 +138,11 @@ private:
     void CommitSubtitle();
     // Recomputes the registered names and refreshes them and `edited` in the list.
     void RebuildAndRefresh(std::vector<int> edited);
+
+    // OrvoImageConverterDlgDrop.cpp
+    bool IsOverList(const QPoint& pos) const;
+    // Why nothing can be added now, for a drop while registration is disabled.
+    QString RegistrationDisabledReason() const;
 
     // OrvoImageConverterDlgConvert.cpp
     void OnConvert();
@@ -126,6 +155,10 @@ private:
     QComboBox* areaCombo_ = nullptr;
     QLineEdit* folderEdit_ = nullptr;
     QLineEdit* subtitleEdit_ = nullptr;
+    QSplitter* listAndPreview_ = nullptr;
+    CPhotoPreview* preview_ = nullptr;
+    QCheckBox* showPreview_ = nullptr;
+    std::optional<QString> startFolder_;
     QString addFilesFolder_;
     bool busy_ = false;
     bool initialised_ = false;

@@ -1,7 +1,5 @@
 // The convert command: confirmation, the checks, the conversion under the wait cursor, and
 // the end of the dialog on success.
-#include <QApplication>
-#include <QCursor>
 #include <cerrno>
 
 #include "core/io/MediumLock.h"
@@ -10,21 +8,13 @@
 #include "core/operations/PreConversionChecks.h"
 #include "gui/app/DeliverableModel.h"
 #include "gui/app/OrvoImageConverterDlg.h"
+#include "gui/dialogs/WaitCursor.h"
 
 namespace orvo {
 namespace {
 
 constexpr const char* kConfirmConversion = "納品媒体フォルダの変換を行います。";
 constexpr const char* kConversionDone = "変換は正常に終了しました。";
-
-// The wait cursor for the lifetime of the object.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -41,7 +31,7 @@ void COrvoImageConverterDlg::OnConvert() {
     if (!CheckBeforeConversion(session_)) return;
     bool converted = false;
     {
-        WaitCursor wait;
+        CWaitCursor wait;
         converted = ConvertMedia(session_);
     }
     if (!converted) {

@@ -12,6 +12,7 @@
 #include "gui/app/DeliverableModel.h"
 #include "gui/app/OrvoImageConverterDlg.h"
 #include "gui/dialogs/OpenFiles.h"
+#include "gui/preview/PhotoPreview.h"
 
 namespace orvo {
 namespace {
@@ -46,9 +47,12 @@ void COrvoImageConverterDlg::OnAddFiles() {
                        {QString::fromUtf8(kAllFilesFilter), {}}};
     QStringList chosen;
     if (!GetOpenFileNames(this, request, chosen)) return;
+    AddFiles(chosen, areaNo);
+}
 
+void COrvoImageConverterDlg::AddFiles(const QStringList& paths, int areaNo) {
     std::vector<std::string> files;
-    for (const QString& path : chosen) {
+    for (const QString& path : paths) {
         std::string file = path.toStdString();
         if (IsFile(session_.fs(), file)) files.push_back(std::move(file));
     }
@@ -58,6 +62,20 @@ void COrvoImageConverterDlg::OnAddFiles() {
             session_.AddDeliverable(file, areaNo, {}, SplitFileName(file));
     });
     RebuildAndRefresh({});
+}
+
+void COrvoImageConverterDlg::UpdatePreview() {
+    if (preview_->isHidden()) return;
+    const QModelIndex current = list_->currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    preview_->ShowFile(session_.folderPath(), row >= 0 && row < session_.GetDeliverableCount()
+                                                  ? session_.GetDeliverable(row).sourcePath
+                                                  : std::string());
+}
+
+void COrvoImageConverterDlg::OnShowPreview(bool shown) {
+    preview_->setVisible(shown);
+    UpdatePreview();
 }
 
 void COrvoImageConverterDlg::OnSelectionChanged() {

@@ -31,6 +31,8 @@ namespace settings {
 inline constexpr StringSetting kFolderPath{"Study", "FolderPath", ""};
 inline constexpr StringSetting kSelectFilePath{"Study", "SelectFilePath", ""};
 inline constexpr StringSetting kListColumnWidth{"Study", "ListColunWidth", ""};
+// The photo preview beside the deliverable list: shown (1) or hidden (0).
+inline constexpr IntSetting kPreviewVisible{"Preview", "Visible", 1};
 // Window placement, in the dialog's own section.
 inline constexpr IntSetting kPlaceLeft{nullptr, "LEFT", 0};
 inline constexpr IntSetting kPlaceTop{nullptr, "TOP", 0};

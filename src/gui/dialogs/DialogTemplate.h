@@ -6,7 +6,8 @@
 //  "controls": [{"id": 1000, "class": "edit", "text": "", "x": 4, "y": 16, "cx": 292,
 //                "cy": 14, "style": ["border"], "anchor": ["SIZ_SIZE_X"]}, ...]}
 //
-// Classes: static, icon, edit, button, group, combo, list. Controls are listed in tab order;
+// Classes: static, icon, edit, button (a check box with the style "checkbox"), group, combo,
+// list. Controls are listed in tab order;
 // "id" -1 marks controls that are never addressed. One dialog unit is a quarter of the
 // font's average character width horizontally and an eighth of its height vertically.
 #pragma once

@@ -1,6 +1,7 @@
 #include "gui/dialogs/QumDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -10,10 +11,13 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <climits>
 
+#include "gui/app/Settings.h"
 #include "gui/dialogs/QtFontEnvironment.h"
 
 namespace orvo {
@@ -68,7 +72,10 @@ void CQumDialog::Build(QWidget* parent) {
     m_baseUnits = BaseUnitsFromMetrics(
         {fm.horizontalAdvance(QString::fromLatin1(kMeasuringText)), fm.height(), fm.leading()});
 
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    // An application window is a main window to the window manager (minimise and maximise
+    // buttons, its own taskbar entry); other dialogs stay dialogs.
+    Qt::WindowFlags flags = t.HasStyle("appwindow") ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
     if (t.HasStyle("caption")) flags |= Qt::WindowTitleHint;
     if (t.HasStyle("sysmenu")) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (t.HasStyle("minimizebox")) flags |= Qt::WindowMinimizeButtonHint;
@@ -97,6 +104,8 @@ void CQumDialog::CreateControls() {
             auto* edit = new QLineEdit(c.text, this);
             edit->setFrame(c.HasStyle("border"));
             w = edit;
+        } else if (c.kind == "button" && c.HasStyle("checkbox")) {
+            w = new QCheckBox(c.text, this);
         } else if (c.kind == "button") {
             auto* button = new QPushButton(c.text, this);
             button->setDefault(c.HasStyle("default"));
@@ -186,7 +195,21 @@ void CQumDialog::AttachTemplateLayout() {
     m_pSizControl->Attach(this);
     for (const DialogControlTemplate& c : m_dlgTemplate->controls)
         if (c.anchor != 0 && c.id != -1) m_pSizControl->AddControl(GetDlgItem(c.id), c.anchor);
+    // Until a dialog of the library has stored the shared corner, the stored placement would
+    // put the window in the screen's corner: the first one starts in the middle instead.
+    const bool cornerStored =
+        CProfile::GetInt(QString::fromUtf8(settings::kCornerX.section),
+                         QString::fromUtf8(settings::kCornerX.entry), INT_MIN) != INT_MIN;
     RestorePlacement();
+    if (!cornerStored && !isMaximized()) CentreOnScreen();
+}
+
+void CQumDialog::CentreOnScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect centred(QPoint(), size());
+    centred.moveCenter(screen->availableGeometry().center());
+    move(centred.topLeft());
 }
 
 void CQumDialog::RestorePlacement() {

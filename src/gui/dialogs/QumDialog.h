@@ -66,7 +66,8 @@ public:
     virtual CQumSizControl* CreateSizControl(const QString& section);
     virtual void SetMaxTrackSize(int cx, int cy);
     // Attaches the size control, registers the template's anchored controls in template
-    // order and restores the stored placement. Nothing without a size control.
+    // order and restores the stored placement; before any dialog of the library has stored
+    // one, the window starts in the middle of its screen. Nothing without a size control.
     void AttachTemplateLayout();
     // Moves the window to the stored placement when usable, else restores a maximized one.
     void RestorePlacement();
@@ -100,6 +101,8 @@ private:
     void Build(QWidget* parent);
     void CreateControls();
     void FitToMonitor();
+    // Puts the window in the middle of its screen's work area.
+    void CentreOnScreen();
     void SaveAndDeleteSizControl();
     void OnFocusChanged(QWidget* old, QWidget* now);
     bool HandleEnter(QWidget* focus, bool shift);

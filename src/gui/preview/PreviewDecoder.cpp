@@ -1,0 +1,159 @@
+#include "gui/preview/PreviewDecoder.h"
+
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QStringList>
+#include <cstring>
+
+#include "core/io/MediumFileSystem.h"
+
+namespace orvo {
+namespace {
+
+// The formats a photograph of a marker comes in. Everything else (SVG, XPM, icons, ...) is
+// refused, whatever Qt could read.
+const QList<QByteArray> kPhotoFormats = {"jpeg", "jpg", "png", "tiff", "tif", "bmp", "gif", "webp"};
+
+PreviewImage Refused(const QString& reason) {
+    PreviewImage result;
+    result.reason = reason;
+    return result;
+}
+
+QString SystemError(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Reads the regular file `path` whole into `out`, at most kMaxPreviewFileBytes. Empty
+// result or the reason.
+QString ReadRegularFile(const std::string& medium, const std::string& path, QByteArray& out) {
+    CMediumFileSystem fs;
+    if (!medium.empty() && fs.SetMediumRoot(medium) != 0)
+        return QString::fromUtf8("納品媒体フォルダを開けません。");
+    int fd = -1;
+    const int err = fs.OpenFile(path, kOpenRead | kOpenNonBlock, 0, fd);
+    if (err == ENOENT) return QString::fromUtf8("ファイルがありません。");
+    if (err == ELOOP) return QString::fromUtf8("シンボリックリンクは表示しません。");
+    if (err) return QString::fromUtf8("ファイルを開けません: ") + SystemError(err);
+
+    QString reason;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        reason = QString::fromUtf8("ファイルを開けません: ") + SystemError(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = QString::fromUtf8("通常のファイルではないため表示しません。");
+    } else if (static_cast<std::uint64_t>(st.st_size) > kMaxPreviewFileBytes) {
+        reason = QString::fromUtf8("ファイルが大きすぎるため表示しません。");
+    } else {
+        // One byte more than the size seen, so that a file growing meanwhile is noticed.
+        const auto size = static_cast<std::size_t>(st.st_size);
+        out.resize(static_cast<qsizetype>(size + 1));
+        std::size_t at = 0;
+        for (;;) {
+            std::size_t got = 0;
+            if (const int readErr = fs.Read(fd, out.data() + at, size + 1 - at, got)) {
+                reason = QString::fromUtf8("ファイルを読めません: ") + SystemError(readErr);
+                break;
+            }
+            if (got == 0) break;
+            if ((at += got) > size) {
+                reason = QString::fromUtf8("ファイルが読み込み中に変わりました。");
+                break;
+            }
+        }
+        out.resize(static_cast<qsizetype>(at));
+    }
+    fs.Close(fd);
+    if (!reason.isEmpty()) out.clear();
+    return reason;
+}
+
+// `size` fitted into `box`, aspect ratio kept, never enlarged.
+QSize FitInto(QSize size, QSize box) {
+    if (size.width() <= box.width() && size.height() <= box.height()) return size;
+    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+PreviewImage DecodePdf(const QByteArray& bytes, QSize box) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready) {
+        if (document.error() == QPdfDocument::Error::IncorrectPassword)
+            return Refused(QString::fromUtf8("パスワードで保護されたPDFのため表示できません。"));
+        return Refused(QString::fromUtf8("PDFが壊れているため表示できません。"));
+    }
+    if (document.pageCount() < 1) return Refused(QString::fromUtf8("PDFにページがありません。"));
+    const QSizeF points = document.pagePointSize(0);
+    if (points.width() <= 0 || points.height() <= 0)
+        return Refused(QString::fromUtf8("PDFが壊れているため表示できません。"));
+    // Points are 1/72 inch; the page is shown at 150 dpi at most, and fitted into the box.
+    const QSize natural = (points * 150.0 / 72.0).toSize().expandedTo(QSize(1, 1));
+    PreviewImage result;
+    result.fullSize = points.toSize();
+    const QImage page = document.render(0, FitInto(natural, box));
+    if (page.isNull()) return Refused(QString::fromUtf8("PDFのページを描画できません。"));
+    // The page is rendered without paper: put it on white.
+    result.image = QImage(page.size(), QImage::Format_RGB32);
+    result.image.fill(Qt::white);
+    QPainter(&result.image).drawImage(0, 0, page);
+    return result;
+}
+
+PreviewImage DecodeImage(QIODevice& device, const QByteArray& format, QSize box) {
+    QImageReader reader(&device, format);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(kMaxPreviewDecodeMegabytes);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
+        return Refused(QString::fromUtf8("画像が壊れているため表示できません。"));
+    const qint64 bytes = qint64(stored.width()) * stored.height() * 4;
+    const bool tooLarge = bytes > qint64(kMaxPreviewDecodeMegabytes) << 20;
+    const QString tooLargeReason =
+        QString::fromUtf8("画像が大きすぎるため表示しません（%1×%2ピクセル）。")
+            .arg(stored.width())
+            .arg(stored.height());
+    // Only the JPEG decoder scales while decoding; the others hold the whole picture at once.
+    if (tooLarge && format != "jpeg" && format != "jpg") return Refused(tooLargeReason);
+    // The scaled size applies before the orientation is: a quarter turn swaps the box.
+    const bool quarterTurn = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize target = FitInto(stored, quarterTurn ? box.transposed() : box);
+    if (target != stored) reader.setScaledSize(target);
+
+    PreviewImage result;
+    result.fullSize = quarterTurn ? stored.transposed() : stored;
+    if (!reader.read(&result.image) || result.image.isNull())
+        return Refused(tooLarge ? tooLargeReason
+                                : QString::fromUtf8("画像が壊れているため表示できません。"));
+    return result;
+}
+
+}  // namespace
+
+PreviewImage DecodePreviewBytes(const QByteArray& bytes, QSize box) {
+    if (bytes.isEmpty()) return Refused(QString::fromUtf8("空のファイルです。"));
+    if (bytes.startsWith("%PDF-")) return DecodePdf(bytes, box);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format.isEmpty() || !kPhotoFormats.contains(format))
+        return Refused(QString::fromUtf8("画像またはPDFのファイルではないため表示できません。"));
+    buffer.seek(0);
+    return DecodeImage(buffer, format, box);
+}
+
+PreviewImage DecodePreview(const std::string& medium, const std::string& path, QSize box) {
+    QByteArray bytes;
+    const QString reason = ReadRegularFile(medium, path, bytes);
+    if (!reason.isEmpty()) return Refused(reason);
+    return DecodePreviewBytes(bytes, box);
+}
+
+}  // namespace orvo
