@@ -165,11 +165,14 @@ void COrvoImageConverterDlg::done(int result) {
 void COrvoImageConverterDlg::LoadMedia(const QString& folder) {
     if (!HasTemplate()) return;
     folderEdit_->setText(folder);
-    CWaitCursor wait;
     busy_ = true;
     preview_->ClearCache();
+    // Recovery asks and tells; only the reading itself is under the wait cursor.
     RecoverIfInterrupted(Utf8(folder));
-    model_->Reset([&] { orvo::LoadMedia(session_, Utf8(folder)); });
+    {
+        CWaitCursor wait;
+        model_->Reset([&] { orvo::LoadMedia(session_, Utf8(folder)); });
+    }
     FillAreaCombo();
     subtitleEdit_->clear();
     busy_ = false;
