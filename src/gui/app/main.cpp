@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addPositionalArgument("FOLDER", "the delivery media folder to open");
+    parser.addPositionalArgument("FOLDER", "the delivery media folder to open", "[FOLDER]");
     parser.process(application);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) parser.showHelp(2);
