@@ -1,6 +1,8 @@
 // The window as a desktop user meets it: the photo preview beside the list, folders and files
 // dropped on the window, clicks and drags on the state icons, the wheel over the area box,
 // the wait cursor while a medium loads, the window frame, and a screenshot of it all.
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
@@ -91,6 +93,16 @@ private slots:
         QCOMPARE(preview->path(), h.dlg->session().GetDeliverable(0).sourcePath);
         QTRY_VERIFY(!preview->pending());
         QCOMPARE(preview->image().size(), QSize(120, 60));
+        // The second photograph turned into a link to a picture elsewhere after loading.
+        const std::string elsewhere = h.Outside("elsewhere.jpg");
+        WriteFile(elsewhere, Encoded(CornerMarkedImage(), "JPG").toStdString());
+        const std::string linked = h.dlg->session().GetDeliverable(1).sourcePath;
+        QCOMPARE(::unlink(linked.c_str()), 0);
+        QCOMPARE(::symlink(elsewhere.c_str(), linked.c_str()), 0);
+        h.Select({1});
+        QTRY_VERIFY(!preview->pending());
+        QVERIFY(preview->image().isNull());
+        QVERIFY2(preview->reason().contains("シンボリックリンク"), qPrintable(preview->reason()));
         h.Select({2});  // the fixture's PDF is a few bytes, no real PDF
         QTRY_VERIFY(!preview->pending());
         QVERIFY(preview->image().isNull());
