@@ -12,7 +12,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config git ca-certificates \
   qt6-base-dev qt6-translations-l10n libxml2-dev libxml2-utils libgtest-dev libgmock-dev \
   libbenchmark-dev nlohmann-json3-dev libcli11-dev xvfb xauth fonts-noto-cjk clang \
   libclang-rt-14-dev hyperfine time strace valgrind libutf8proc-dev \
-  qt6-pdf-dev qt6-image-formats-plugins libc-l10n desktop-file-utils appstream openbox xdotool \
+  qt6-pdf-dev qt6-image-formats-plugins libc-l10n desktop-file-utils appstream openbox xdotool x11-utils \
   qt6-svg-dev
 
 ASAN_DIR ?= build-asan

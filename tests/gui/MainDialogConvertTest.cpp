@@ -1,11 +1,16 @@
 // The convert command of the main dialog on real media: confirmation, checks, conversion,
 // and what happens to the dialog afterwards.
 #include <QApplication>
+#include <QTimer>
+#include <QTreeView>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 #include "Cp932.h"
 #include "DialogHarness.h"
 #include "FaultyFileSystem.h"
+#include "gui/app/CheckFindingsDialog.h"
 #include "gui/app/Settings.h"
 
 using namespace orvo;
@@ -28,6 +33,31 @@ QStringList AskedTexts() {
 }
 
 const char* kConfirm = "納品媒体フォルダの変換を行います。";
+
+// What a findings dialog opened by `trigger` showed: its errors.
+struct ShownFindings {
+    bool shown = false;
+    QStringList errors;  // "code file" of each error
+};
+
+ShownFindings CaptureFindings(const std::function<void()>& trigger) {
+    auto seen = std::make_shared<ShownFindings>();
+    QTimer::singleShot(0, [seen] {
+        auto* dialog = qobject_cast<CCheckFindingsDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        seen->shown = true;
+        const QAbstractItemModel* rows = dialog->view()->model();
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            if (rows->index(r, CCheckFindingsDialog::kSeverity).data().toString() != "エラー")
+                continue;
+            seen->errors << rows->index(r, CCheckFindingsDialog::kCode).data().toString() + " " +
+                                rows->index(r, CCheckFindingsDialog::kFile).data().toString();
+        }
+        dialog->reject();
+    });
+    trigger();
+    return *seen;
+}
 
 }  // namespace
 
@@ -136,9 +166,17 @@ private slots:
         QCOMPARE(h.Rows(), 2);
     }
 
-    // A successful run converts the medium, registers and unregisters files, reports once
-    // and closes the dialog with OK, writing the settings.
+    void successfulConversionClosesTheDialog_data() {
+        QTest::addColumn<bool>("check");
+        QTest::newRow("check declined") << false;
+        QTest::newRow("check run") << true;
+    }
+
+    // A successful run converts the medium, registers and unregisters files, reports once,
+    // offers to check the converted medium and closes the dialog with OK, writing the
+    // settings. The check of the medium it has just converted finds no error.
     void successfulConversionClosesTheDialog() {
+        QFETCH(bool, check);
         DialogHarness h;
         h.RememberMedium(TwoPhotos());
         COrvoImageConverterDlg& dlg = h.Open();
@@ -151,12 +189,23 @@ private slots:
         CMessageBoxes::QueueAnswer(MsgAnswer::Ok);   // confirmation
         CMessageBoxes::QueueAnswer(MsgAnswer::Yes);  // deletion of the unmarked file
         CMessageBoxes::QueueAnswer(MsgAnswer::Ok);   // done
-        QTest::mouseClick(h.Item(1), Qt::LeftButton);
+        CMessageBoxes::QueueAnswer(check ? MsgAnswer::Yes : MsgAnswer::No);  // check it?
+        const ShownFindings findings =
+            CaptureFindings([&] { QTest::mouseClick(h.Item(1), Qt::LeftButton); });
 
         const QStringList asked = AskedTexts();
-        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked.size(), 4);
         QCOMPARE(asked.first(), QString(kConfirm));
-        QCOMPARE(asked.last(), QString("変換は正常に終了しました。"));
+        QCOMPARE(asked[2], QString("変換は正常に終了しました。"));
+        QCOMPARE(asked[3], QString("変換した納品媒体を検査しますか？"));
+        QCOMPARE(findings.shown, check);
+        if (check) {
+            // The fixture lacks SURVEY.XML's DTD and lists a record of another kind without
+            // its folder; nothing the conversion did is an error.
+            QCOMPARE(findings.errors, QStringList({"dtd-missing SURVEY/SURVEY.XML",
+                                                   "record-folder-missing "
+                                                   "SURVEY/TISEKI/SURV_TSK.XML"}));
+        }
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -170,6 +219,30 @@ private slots:
         const std::string tsk = FromCp932(ReadFile(h.Medium() + "SURVEY/TISEKI/SURV_TSK.XML"));
         QVERIFY(tsk.find("追加写真.pdf") != std::string::npos);
         QCOMPARE(CProfile::Get(settings::kFolderPath), QString::fromStdString(h.Medium()));
+    }
+
+    // 検査 checks the loaded medium without changing it and lists what it found; without a
+    // medium there is nothing to check.
+    void checkButtonListsFindings() {
+        DialogHarness h;
+        COrvoImageConverterDlg& empty = h.Open();
+        QVERIFY(!h.Item(1031)->isEnabled());
+        empty.reject();
+
+        DialogHarness m;
+        m.RememberMedium(TwoPhotos());
+        const std::string gone = m.Medium() + RecordFolderOf(1) + "/TF1H1002.PDF";
+        m.Open();
+        QVERIFY(std::remove(gone.c_str()) == 0);
+        QVERIFY(m.Item(1031)->isEnabled());
+        const std::string survey = ReadFile(m.Medium() + "SURVEY/SURVEY.XML");
+        const ShownFindings findings =
+            CaptureFindings([&] { QTest::mouseClick(m.Item(1031), Qt::LeftButton); });
+        QVERIFY(findings.shown);
+        QVERIFY2(findings.errors.contains("listed-file-missing SURVEY/TISEKI/SURV_TSK.XML"),
+                 qPrintable(findings.errors.join(", ")));
+        QCOMPARE(ReadFile(m.Medium() + "SURVEY/SURVEY.XML"), survey);
+        QVERIFY(AskedTexts().isEmpty());
     }
 };
 

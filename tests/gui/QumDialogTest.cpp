@@ -100,9 +100,9 @@ private slots:
         QCOMPARE(dlg.size(), MapDialogRect(base, 0, 0, 319, 366).size());
 
         const QList<int> ids = {1000, 1001, 1014, 1015, 1020, 1013, 1022, 1024, 1023, 1025,
-                                1030, 1012, 1016, 1018, 1019, 1017, 1002, 1,    2};
+                                1030, 1012, 1016, 1018, 1019, 1017, 1002, 1031, 1,    2};
         for (int id : ids) QVERIFY2(dlg.GetDlgItem(id), qPrintable(QString::number(id)));
-        QCOMPARE(dlg.Template()->controls.size(), size_t(21));
+        QCOMPARE(dlg.Template()->controls.size(), size_t(22));
         for (size_t row = 0; row < dlg.Template()->controls.size(); ++row) {
             const DialogControlTemplate& c = dlg.Template()->controls[row];
             const QString name =
@@ -117,6 +117,7 @@ private slots:
         QCOMPARE(Control<QPushButton>(dlg, "ctl_1")->text(), QString("変換"));
         QVERIFY(Control<QPushButton>(dlg, "ctl_1")->isDefault());
         QCOMPARE(Control<QPushButton>(dlg, "ctl_2")->text(), QString("閉じる"));
+        QCOMPARE(Control<QPushButton>(dlg, "ctl_1031")->text(), QString("検査"));
         QCOMPARE(Control<QGroupBox>(dlg, "ctl_1016")->title(), QString("成果ファイル情報"));
         QVERIFY(Control<QTreeWidget>(dlg, "ctl_1012"));
         QVERIFY(Control<QComboBox>(dlg, "ctl_1019"));

@@ -25,6 +25,8 @@ COrvoImageConverterApp::COrvoImageConverterApp(Options options, IFileSystem& fs)
     QCoreApplication::setApplicationName(QString::fromUtf8(kAppName));
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppName));
     QGuiApplication::setWindowIcon(AppIcon(AppIconId::Application));
+    // Ties the window to its launcher (and its icon) on Wayland desktops.
+    QGuiApplication::setDesktopFileName("io.github.orvo.OrvoImageConverter");
 }
 
 bool COrvoImageConverterApp::InstallQtTranslation() {

@@ -74,6 +74,8 @@ COrvoImageConverterDlg::COrvoImageConverterDlg(std::string workFolder, IFileSyst
             &COrvoImageConverterDlg::OnAddFiles);
     connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_CONVERT)), &QPushButton::clicked, this,
             &COrvoImageConverterDlg::OnConvert);
+    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_CHECK)), &QPushButton::clicked, this,
+            &COrvoImageConverterDlg::OnCheck);
     connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_CLOSE)), &QPushButton::clicked, this,
             &QDialog::reject);
     // Only choices the user makes; programmatic changes do not emit activated.
@@ -220,6 +222,7 @@ void COrvoImageConverterDlg::UpdateMediaState() {
     qobject_cast<QLabel*>(GetDlgItem(IDC_REGISTRATION_STATE))
         ->setText(QString::fromStdString(state.registrationText));
     GetDlgItem(IDC_CONVERT)->setEnabled(state.convertEnabled);
+    GetDlgItem(IDC_CHECK)->setEnabled(state.kind != MediaKind::NoMedium);
     for (int id : kRegistrationControls) GetDlgItem(id)->setEnabled(state.registrationEnabled);
 }
 

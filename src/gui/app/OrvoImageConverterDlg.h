@@ -61,6 +61,7 @@ enum DlgControl : int {
     IDC_LEGEND_TO_REGISTER = 1024,
     IDC_LEGEND_NOT_TO_REGISTER = 1025,
     IDC_SHOW_PREVIEW = 1030,
+    IDC_CHECK = 1031,
 };
 
 // Context menu commands of the list.
@@ -146,6 +147,11 @@ private:
 
     // OrvoImageConverterDlgConvert.cpp
     void OnConvert();
+
+    // OrvoImageConverterDlgCheck.cpp
+    static constexpr const char* kOfferCheck = "変換した納品媒体を検査しますか？";
+    void OnCheck();
+    void OfferCheckAfterConversion();
 
     CMessageBoxes prompt_;
     CMediaSession session_;

@@ -42,6 +42,7 @@ void COrvoImageConverterDlg::OnConvert() {
         return;
     }
     prompt_.Show(kConversionDone, MsgIcon::Information);
+    OfferCheckAfterConversion();
     done(QDialog::Accepted);
 }
 
