@@ -64,28 +64,28 @@ private slots:
     }
 
     // Orientation 6: the picture is turned a quarter clockwise, so it stands upright and its
-    // top-left corner goes to the top right.
-    void jpegIsTurnedByItsExifOrientation() {
-        TempFolder temp;
-        Write(temp / "turned.jpg",
-              WithExifOrientation(Encoded(CornerMarkedImage(96, 48), "JPG"), 6));
-        const PreviewImage result = DecodePreview("", temp / "turned.jpg", kBox);
-        QVERIFY2(!result.image.isNull(), qPrintable(result.reason));
-        QCOMPARE(result.image.size(), QSize(48, 96));
-        QCOMPARE(result.fullSize, QSize(48, 96));
-        QVERIFY(Near(result.image.pixelColor(result.image.width() - 3, 3), Qt::red));
-        QVERIFY(Near(result.image.pixelColor(3, 3), Qt::blue));
+    // top-left corner goes to the top right; a large one is scaled into the box while decoding,
+    // the orientation taken into account.
+    void jpegIsTurnedByItsExifOrientation_data() {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("small") << QSize(96, 48) << QSize(48, 96);
+        QTest::newRow("scaled into the box") << QSize(1600, 800) << QSize(200, 400);
     }
 
-    // Scaled while decoding into the box, the orientation taken into account.
-    void largeJpegIsScaledIntoTheBox() {
+    void jpegIsTurnedByItsExifOrientation() {
+        QFETCH(QSize, stored);
+        QFETCH(QSize, shown);
         TempFolder temp;
-        Write(temp / "big.jpg",
-              WithExifOrientation(Encoded(CornerMarkedImage(1600, 800), "JPG"), 6));
-        const PreviewImage result = DecodePreview("", temp / "big.jpg", kBox);
+        Write(temp / "turned.jpg",
+              WithExifOrientation(
+                  Encoded(CornerMarkedImage(stored.width(), stored.height()), "JPG"), 6));
+        const PreviewImage result = DecodePreview("", temp / "turned.jpg", kBox);
         QVERIFY2(!result.image.isNull(), qPrintable(result.reason));
-        QCOMPARE(result.image.size(), QSize(200, 400));
-        QCOMPARE(result.fullSize, QSize(800, 1600));
+        QCOMPARE(result.image.size(), shown);
+        QCOMPARE(result.fullSize, stored.transposed());
+        QVERIFY(Near(result.image.pixelColor(result.image.width() - 3, 3), Qt::red));
+        QVERIFY(Near(result.image.pixelColor(3, 3), Qt::blue));
     }
 
     void pdfShowsItsFirstPage() {

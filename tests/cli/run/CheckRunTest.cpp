@@ -137,16 +137,10 @@ TEST_F(CheckRunTest, NoMediumAndBadArguments) {
 
 TEST_F(CheckRunTest, ReadOnlyMediumIsCheckedUnchangedByAnotherUser) {
     const std::string medium = Medium("m");
-    RunOptions options;  // TMPDIR /tmp: writable by the unprivileged user too
-    if (::geteuid() == 0) {
-        options.asNobody = true;
-        options.mustNotWrite = medium;
-    } else {
-        ::chmod(medium.c_str(), 0555);
-    }
+    RunOptions options = ReadOnlyMedium(medium);
     const Tree before = SnapshotTree(medium);
     RunResult r = RunProgram({"check", medium, "--json"}, options);
-    ::chmod(medium.c_str(), 0755);
+    RestoreMode(medium);
     if (r.status == kCannotDropPrivileges || r.status == kStillWritable)
         GTEST_SKIP() << "cannot make the medium read-only for the program";
     EXPECT_EQ(SnapshotTree(medium), before);

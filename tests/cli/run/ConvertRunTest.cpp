@@ -156,16 +156,10 @@ TEST_F(ConvertRunTest, AsksTheQuestionsOnTheTerminal) {
 
 TEST_F(ConvertRunTest, ReadOnlyMediumIsRefusedWithTheWriteMessage) {
     std::string medium = Medium("m");
-    RunOptions options;  // TMPDIR /tmp: writable by the unprivileged user too
-    if (::geteuid() == 0) {
-        options.asNobody = true;
-        options.mustNotWrite = medium;
-    } else {
-        ::chmod(medium.c_str(), 0555);
-    }
+    RunOptions options = ReadOnlyMedium(medium);
     auto before = TreeContents(medium, true);
     RunResult r = RunProgram({"convert", medium, "--yes", "--json"}, options);
-    ::chmod(medium.c_str(), 0755);
+    RestoreMode(medium);
     if (r.status == kCannotDropPrivileges || r.status == kStillWritable)
         GTEST_SKIP() << "cannot make the medium read-only for the program (running as root "
                         "and unable to switch to the user nobody)";

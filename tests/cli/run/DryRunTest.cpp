@@ -142,16 +142,10 @@ TEST_F(DryRunTest, ChangesNothingWhenItCannotRun) {
 // the conversion.
 TEST_F(DryRunTest, ReadOnlyMediumCannotRun) {
     const std::string medium = Medium("m");
-    RunOptions options;  // TMPDIR /tmp: writable by the unprivileged user too
-    if (::geteuid() == 0) {
-        options.asNobody = true;
-        options.mustNotWrite = medium;
-    } else {
-        ::chmod(medium.c_str(), 0555);
-    }
+    RunOptions options = ReadOnlyMedium(medium);
     const FileBytes before = TreeContents(medium, true);
     const RunResult r = RunProgram({"convert", medium, "--dry-run", "--json"}, options);
-    ::chmod(medium.c_str(), 0755);
+    RestoreMode(medium);
     if (r.status == kCannotDropPrivileges || r.status == kStillWritable)
         GTEST_SKIP() << "cannot make the medium read-only for the program";
     EXPECT_EQ(1, r.status) << r.out << r.err;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +40,20 @@ protected:
         o.tmpdir = tmp();
         return o;
     }
+
+    // Options under which `medium` cannot be written: run as the user nobody when this is
+    // root, else the folder's permission bits taken away (put back with RestoreMode).
+    static RunOptions ReadOnlyMedium(const std::string& medium) {
+        RunOptions options;  // TMPDIR /tmp: writable by the unprivileged user too
+        if (::geteuid() == 0) {
+            options.asNobody = true;
+            options.mustNotWrite = medium;
+        } else {
+            ::chmod(medium.c_str(), 0555);
+        }
+        return options;
+    }
+    static void RestoreMode(const std::string& medium) { ::chmod(medium.c_str(), 0755); }
 
     static nlohmann::json Json(const RunResult& r) {
         nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
