@@ -93,14 +93,17 @@ bool CFileOps::IsFolderWritable(const std::string& folder) {
     if (fs_->Stat(folder, st) != 0 || st.type != FileType::Folder) return false;
     const std::string dir = NormalizeFolderPath(folder);
 
-    // An unnamed file leaves nothing behind, even when the process dies while it is open.
-    int fd = -1;
-    int err = fs_->OpenFile(dir, kOpenWrite | kOpenUnnamed | kOpenNoFollow, 0600, fd);
-    if (err == 0) {
+    // One byte written, flushed and closed: a full or failing medium shows here.
+    const auto writeAndClose = [this](int fd) {
         bool written = fs_->Write(fd, "1", 1) == 0;
         written = written && fs_->Sync(fd) == 0;
         return fs_->Close(fd) == 0 && written;
-    }
+    };
+
+    // An unnamed file leaves nothing behind, even when the process dies while it is open.
+    int fd = -1;
+    int err = fs_->OpenFile(dir, kOpenWrite | kOpenUnnamed | kOpenNoFollow, 0600, fd);
+    if (err == 0) return writeAndClose(fd);
     if (err != EOPNOTSUPP && err != EISDIR) return false;
 
     // File systems without unnamed files (FAT, exFAT): CHKxxxx.TMP with four hex digits,
@@ -119,9 +122,7 @@ bool CFileOps::IsFolderWritable(const std::string& folder) {
     }
     if (err) return false;
 
-    bool written = fs_->Write(fd, "1", 1) == 0;
-    written = written && fs_->Sync(fd) == 0;
-    written = fs_->Close(fd) == 0 && written;
+    const bool written = writeAndClose(fd);
     // A folder where our own file cannot be removed again is no place to convert in.
     const bool removed = fs_->Unlink(probe) == 0;
     return written && removed;

@@ -68,22 +68,33 @@ std::uint64_t SizeOf(IFileSystem& fs, const std::string& path) {
                                                                : 0;
 }
 
-// The management files are written anew beside the old ones, which the journal keeps.
-std::uint64_t ManagementFileBytes(IFileSystem& fs, const std::string& folder, bool cadastral) {
+// The management files of the medium as their names resolve on it (ASCII case ignored).
+// SURV_TSK.XML only of a cadastral medium: another edition keeps its TISEKI folder as it is.
+struct ManagementFiles {
+    std::string index, survey, survTsk;  // survTsk: empty when not looked for
+};
+
+ManagementFiles ResolveManagementFiles(IFileSystem& fs, const std::string& folder, bool cadastral) {
     const std::string survey = NormalizeFolderPath(ResolveFileName(fs, folder + "SURVEY"));
-    std::uint64_t bytes = SizeOf(fs, ResolveFileName(fs, folder + "INDEX_D.XML")) +
-                          SizeOf(fs, ResolveFileName(fs, survey + "SURVEY.XML")) +
-                          BuiltInDtdImage().size();
+    ManagementFiles files{ResolveFileName(fs, folder + "INDEX_D.XML"),
+                          ResolveFileName(fs, survey + "SURVEY.XML"),
+                          {}};
     if (cadastral) {
         const std::string tiseki = NormalizeFolderPath(ResolveFileName(fs, survey + "TISEKI"));
-        bytes += SizeOf(fs, ResolveFileName(fs, tiseki + "SURV_TSK.XML"));
+        files.survTsk = ResolveFileName(fs, tiseki + "SURV_TSK.XML");
     }
-    return bytes;
+    return files;
+}
+
+// The management files are written anew beside the old ones, which the journal keeps.
+std::uint64_t ManagementFileBytes(IFileSystem& fs, const ManagementFiles& files) {
+    return SizeOf(fs, files.index) + SizeOf(fs, files.survey) + BuiltInDtdImage().size() +
+           (files.survTsk.empty() ? 0 : SizeOf(fs, files.survTsk));
 }
 
 // INDEX_D.XML and SURVEY.XML have file names replaced in their text: their encoding must be
 // one the replacement can write. A file that cannot be read was reported by loading.
-void CheckTextEncodings(IFileSystem& fs, const std::string& folder,
+void CheckTextEncodings(IFileSystem& fs, const ManagementFiles& files,
                         std::vector<ConversionObstacle>& obstacles) {
     const auto check = [&](const std::string& path, std::span<const TextRename> renames) {
         std::string head;
@@ -95,9 +106,8 @@ void CheckTextEncodings(IFileSystem& fs, const std::string& folder,
             }
         }
     };
-    check(ResolveFileName(fs, folder + "INDEX_D.XML"), kIndexTextRenames);
-    const std::string survey = NormalizeFolderPath(ResolveFileName(fs, folder + "SURVEY"));
-    check(ResolveFileName(fs, survey + "SURVEY.XML"), kSurveyTextRenames);
+    check(files.index, kIndexTextRenames);
+    check(files.survey, kSurveyTextRenames);
 }
 
 }  // namespace
@@ -111,14 +121,15 @@ std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session) 
                                  ? Kind::FolderUnreadable
                                  : Kind::FileUnreadable,
                              problem.path});
-    CheckTextEncodings(session.fs(), folder, obstacles);
     // A medium of another edition keeps its TISEKI folder as it is.
     const bool cadastral = IsCadastralEdition(session.GetSurveyEdition());
+    const ManagementFiles files = ResolveManagementFiles(session.fs(), folder, cadastral);
+    CheckTextEncodings(session.fs(), files, obstacles);
     const std::uint64_t copied =
         cadastral ? CheckDeliverablePlacement(session, space.nameMax, obstacles) : 0;
     if (space.freeBytes != 0 || space.nameMax != 0) {
         const std::uint64_t needed =
-            copied + ManagementFileBytes(session.fs(), folder, cadastral) + kJournalAllowance +
+            copied + ManagementFileBytes(session.fs(), files) + kJournalAllowance +
             kJournalBytesPerEntry * static_cast<std::uint64_t>(session.GetDeliverableCount());
         if (needed > space.freeBytes) obstacles.push_back({Kind::NoSpace, folder});
     }

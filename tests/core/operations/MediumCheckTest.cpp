@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Cp932.h"
+#include "GoAheadPrompt.h"
 #include "ManagementXml.h"
 #include "TempFolder.h"
 #include "TreeSnapshot.h"
@@ -369,15 +370,6 @@ TEST(MediumCheckTest, BuiltInDtdMakesValidityErrorsWarnings) {
     EXPECT_EQ(0, report.errors()) << Describe(report);
 }
 
-class GoAhead final : public IPrompt {
-public:
-    MsgAnswer Ask(const std::string&, MsgIcon, MsgButtons buttons) override {
-        return buttons == MsgButtons::RetryCancel ? MsgAnswer::Cancel
-               : buttons == MsgButtons::YesNo     ? MsgAnswer::Yes
-                                                  : MsgAnswer::Ok;
-    }
-};
-
 // The conversion renames the DTD and style sheets, writes the built-in DTD, renumbers the
 // photographs and rewrites SURV_TSK.XML: the check finds no error afterwards.
 TEST(MediumCheckTest, MediumJustConvertedHasNoError) {
@@ -385,7 +377,7 @@ TEST(MediumCheckTest, MediumJustConvertedHasNoError) {
     medium.SetPhotos({"TF1H1001.PDF", "TF1H1002.PDF", "TF1H1003.JPG"}, "");
     test::TempFolder work;
     CMediumFileSystem fs;
-    GoAhead prompt;
+    test::GoAheadPrompt prompt;
     CMediaSession session(fs, prompt, work.path());
     LoadMedia(session, medium.root);
     ASSERT_EQ(3, session.GetDeliverableCount());

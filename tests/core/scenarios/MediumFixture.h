@@ -12,6 +12,7 @@
 
 #include "Cp932.h"
 #include "FaultyFileSystem.h"
+#include "GoAheadPrompt.h"
 #include "ManagementXml.h"
 #include "TempFolder.h"
 #include "TreeSnapshot.h"
@@ -25,29 +26,6 @@ namespace orvo::test {
 
 inline constexpr char kRecordFolder[] = "SURVEY/TISEKI/WORK/F1PROC_1";
 inline constexpr char kConfirm[] = "納品媒体フォルダの変換を行います。";
-
-// Answers questions as a user who goes ahead: OK to the confirmation, Yes to the deletion
-// question, Cancel to every Retry/Cancel. Records everything shown.
-class GoAheadPrompt final : public IPrompt {
-public:
-    MsgAnswer confirm = MsgAnswer::Ok;
-    MsgAnswer deletion = MsgAnswer::Yes;
-    std::vector<std::string> texts;
-
-    MsgAnswer Ask(const std::string& text, MsgIcon, MsgButtons buttons) override {
-        texts.push_back(text);
-        switch (buttons) {
-            case MsgButtons::OkCancel:
-                return confirm;
-            case MsgButtons::YesNo:
-                return deletion;
-            case MsgButtons::RetryCancel:
-                return MsgAnswer::Cancel;
-            default:
-                return MsgAnswer::Ok;
-        }
-    }
-};
 
 // A session over a fault-injecting file system whose retries do not wait, as the scenarios
 // drive it: `auto& [fs, prompt, session] = faulty;` then faults, LoadMedia, commands.

@@ -13,6 +13,7 @@
 
 #include "Cp932.h"
 #include "FixtureMedia.h"
+#include "GoAheadPrompt.h"
 #include "TempFolder.h"
 #include "core/io/MediumFileSystem.h"
 #include "core/io/Prompt.h"
@@ -26,20 +27,7 @@ namespace {
 
 namespace sfs = std::filesystem;
 
-// The user who goes ahead: Yes to the deletion question, Cancel to every Retry/Cancel.
-class GoAheadPrompt final : public IPrompt {
-public:
-    MsgAnswer Ask(const std::string&, MsgIcon, MsgButtons buttons) override {
-        switch (buttons) {
-            case MsgButtons::YesNo:
-                return MsgAnswer::Yes;
-            case MsgButtons::RetryCancel:
-                return MsgAnswer::Cancel;
-            default:
-                return MsgAnswer::Ok;
-        }
-    }
-};
+using test::GoAheadPrompt;
 
 // Every entry below `folder` as lstat sees it: kind, mode and bytes or link target.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {

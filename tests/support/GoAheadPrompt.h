@@ -1,0 +1,34 @@
+// A scripted user for whole-medium tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/io/Prompt.h"
+
+namespace orvo::test {
+
+// Answers questions as a user who goes ahead: OK to the confirmation, Yes to the deletion
+// question, Cancel to every Retry/Cancel. Records everything shown.
+class GoAheadPrompt final : public IPrompt {
+public:
+    MsgAnswer confirm = MsgAnswer::Ok;
+    MsgAnswer deletion = MsgAnswer::Yes;
+    std::vector<std::string> texts;
+
+    MsgAnswer Ask(const std::string& text, MsgIcon, MsgButtons buttons) override {
+        texts.push_back(text);
+        switch (buttons) {
+            case MsgButtons::OkCancel:
+                return confirm;
+            case MsgButtons::YesNo:
+                return deletion;
+            case MsgButtons::RetryCancel:
+                return MsgAnswer::Cancel;
+            default:
+                return MsgAnswer::Ok;
+        }
+    }
+};
+
+}  // namespace orvo::test
