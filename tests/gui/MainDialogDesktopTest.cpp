@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <QSplitter>
 #include <QWheelEvent>
 
 #include "DialogHarness.h"
@@ -116,6 +117,36 @@ private slots:
         h.Open();
         QVERIFY(!qobject_cast<QCheckBox*>(h.Item(IDC_SHOW_PREVIEW))->isChecked());
         QVERIFY(h.dlg->preview()->isHidden());
+    }
+
+    // The width the user gives the preview pane survives hiding it and the next start; a
+    // stored width too wide for the window leaves the list a third.
+    void previewWidthIsRemembered() {
+        DialogHarness h;
+        h.RememberMedium(TwoAreas());
+        h.Open();
+        auto* splitter = qobject_cast<QSplitter*>(h.dlg->preview()->parentWidget());
+        QVERIFY(splitter);
+        const int room = splitter->width() - splitter->handleWidth();
+        splitter->setSizes({room - 210, 210});
+        QCOMPARE(h.dlg->preview()->width(), 210);
+        auto* show = qobject_cast<QCheckBox*>(h.Item(IDC_SHOW_PREVIEW));
+        show->setChecked(false);
+        splitter->setSizes({room, 0});
+        show->setChecked(true);
+        QTRY_COMPARE(h.dlg->preview()->width(), 210);
+        h.dlg.reset();
+        QCOMPARE(CProfile::Get(settings::kPreviewWidth), 210);
+
+        h.Open();
+        QCOMPARE(h.dlg->preview()->width(), 210);
+        h.dlg.reset();
+        CProfile::Set(settings::kPreviewWidth, 100000);
+        h.Open();
+        splitter = qobject_cast<QSplitter*>(h.dlg->preview()->parentWidget());
+        QVERIFY(h.dlg->preview()->width() > 0);
+        QVERIFY2(splitter->sizes().at(0) >= room / 3,
+                 qPrintable(QString::number(splitter->sizes().at(0))));
     }
 
     // A folder dropped anywhere on the window is loaded as a typed one; a file dropped

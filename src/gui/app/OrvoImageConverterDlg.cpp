@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <cerrno>
 
@@ -140,6 +141,7 @@ bool COrvoImageConverterDlg::OnInitDialog() {
 void COrvoImageConverterDlg::RestoreSettings() {
     profile_.LoadListColumnWidth(list_->horizontalHeader());
     const bool previewShown = CProfile::Get(settings::kPreviewVisible) != 0;
+    previewWidth_ = CProfile::Get(settings::kPreviewWidth);
     showPreview_->setChecked(previewShown);
     preview_->setVisible(previewShown);
     if (startFolder_)
@@ -156,6 +158,17 @@ void COrvoImageConverterDlg::SaveSettings() {
     profile_.SetSelectFilePath(addFilesFolder_);
     profile_.SaveListColumnWidth(list_->horizontalHeader());
     CProfile::Set(settings::kPreviewVisible, showPreview_->isChecked() ? 1 : 0);
+    if (preview_->isVisible()) previewWidth_ = preview_->width();
+    if (previewWidth_ > 0) CProfile::Set(settings::kPreviewWidth, previewWidth_);
+}
+
+void COrvoImageConverterDlg::showEvent(QShowEvent* event) {
+    CQumDialog::showEvent(event);
+    // The splitter has its final size only now that the window is laid out.
+    if (!previewWidthApplied_ && HasTemplate()) {
+        previewWidthApplied_ = true;
+        ApplyPreviewWidth();
+    }
 }
 
 void COrvoImageConverterDlg::done(int result) {

@@ -106,6 +106,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // OrvoImageConverterDlg.cpp
@@ -130,6 +131,8 @@ private:
     void AddFiles(const QStringList& paths, int areaNo);
     void UpdatePreview();
     void OnShowPreview(bool shown);
+    // Gives the shown preview pane its remembered width; the list takes the rest.
+    void ApplyPreviewWidth();
     void OnSelectionChanged();
     void OnStateIconClicked(int row);
     void OnSpaceBar();
@@ -166,6 +169,9 @@ private:
     QCheckBox* showPreview_ = nullptr;
     std::optional<QString> startFolder_;
     QString addFilesFolder_;
+    // The preview pane's width while it is hidden or before the window is first shown.
+    int previewWidth_ = 0;
+    bool previewWidthApplied_ = false;
     bool busy_ = false;
     bool initialised_ = false;
     bool closing_ = false;

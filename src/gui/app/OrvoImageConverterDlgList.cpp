@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <algorithm>
 
 #include "core/base/PathOps.h"
@@ -74,8 +75,18 @@ void COrvoImageConverterDlg::UpdatePreview() {
 }
 
 void COrvoImageConverterDlg::OnShowPreview(bool shown) {
+    if (!shown && preview_->isVisible()) previewWidth_ = preview_->width();
     preview_->setVisible(shown);
+    if (shown && previewWidthApplied_) ApplyPreviewWidth();
     UpdatePreview();
+}
+
+void COrvoImageConverterDlg::ApplyPreviewWidth() {
+    if (previewWidth_ <= 0 || preview_->isHidden()) return;
+    const int room = listAndPreview_->width() - listAndPreview_->handleWidth();
+    // The list keeps at least a third of the room, whatever width was stored.
+    const int width = std::min(previewWidth_, room - room / 3);
+    if (width > 0) listAndPreview_->setSizes({room - width, width});
 }
 
 void COrvoImageConverterDlg::OnSelectionChanged() {

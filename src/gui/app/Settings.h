@@ -33,6 +33,8 @@ inline constexpr StringSetting kSelectFilePath{"Study", "SelectFilePath", ""};
 inline constexpr StringSetting kListColumnWidth{"Study", "ListColunWidth", ""};
 // The photo preview beside the deliverable list: shown (1) or hidden (0).
 inline constexpr IntSetting kPreviewVisible{"Preview", "Visible", 1};
+// Its width in pixels, kept while it is hidden (0: the splitter's own share).
+inline constexpr IntSetting kPreviewWidth{"Preview", "Width", 0};
 // Window placement, in the dialog's own section.
 inline constexpr IntSetting kPlaceLeft{nullptr, "LEFT", 0};
 inline constexpr IntSetting kPlaceTop{nullptr, "TOP", 0};
