@@ -14,7 +14,7 @@ void CXmlUpdateAhead::Wait() noexcept {
 
 bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
                             CXmlFileHandler& handler) noexcept {
-    if (thread_.joinable()) return false;
+    if (started_) return false;
     try {
         path_ = path;
         XmlResult read;
@@ -23,9 +23,14 @@ bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
             path_.clear();
             return false;
         }
+#if ORVO_UPDATE_AHEAD_ON_CALLER
+        worked_ = WorkOutXmlUpdate(path_, original_, handler, updated_, result_);
+#else
         thread_ = std::thread([this, &handler] {
             worked_ = WorkOutXmlUpdate(path_, original_, handler, updated_, result_);
         });
+#endif
+        started_ = true;
         return true;
     } catch (...) {
         // No memory for the copy of the file, or no thread: the caller updates the file itself.
@@ -37,8 +42,9 @@ bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
 
 CXmlUpdateAhead::Outcome CXmlUpdateAhead::Finish(IFileSystem& fs, const std::string& path,
                                                  XmlResult* result) noexcept {
-    if (!thread_.joinable()) return Outcome::Stale;
+    if (!started_) return Outcome::Stale;
     Wait();
+    started_ = false;
     if (path != path_) return Outcome::Stale;
     try {
         if (!FileHoldsExactly(fs, path, original_)) return Outcome::Stale;

@@ -10,6 +10,9 @@
 // moment, except that it reports Stale instead of deciding when the file changed meanwhile,
 // could not be read again, or the work never started; the caller then runs the update itself
 // with a fresh handler. All file-system calls are made on the caller's thread.
+//
+// Built with ORVO_UPDATE_AHEAD_ON_CALLER (the fuzzing build), Start does the work itself
+// before it returns; the outcomes are the same.
 #pragma once
 
 #include <string>
@@ -48,6 +51,7 @@ private:
     void Wait() noexcept;
 
     std::thread thread_;
+    bool started_ = false;
     std::string path_;
     std::string original_;
     std::string updated_;
