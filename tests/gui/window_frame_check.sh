@@ -19,6 +19,9 @@ unset QT_QPA_PLATFORM
 openbox >"$TMP/wm.log" 2>&1 &
 WM=$!
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.2; done
+# openbox announces itself before it is ready: a window mapped in the next moments was left
+# unmapped and unmanaged in about one run of ten on a busy machine.
+sleep 1
 "$PROGRAM" "$TMP/no-medium" >"$TMP/app.log" 2>&1 &
 APP=$!
 WID=
@@ -27,7 +30,7 @@ for _ in $(seq 100); do
     [ -n "$WID" ] && xprop -id "$WID" _NET_WM_ALLOWED_ACTIONS | grep -q MINIMIZE && break
     sleep 0.2
 done
-fail() { echo "FAIL: $*"; cat "$TMP/app.log"; exit 1; }
+fail() { echo "FAIL: $*"; cat "$TMP/app.log" "$TMP/wm.log"; exit 1; }
 [ -n "$WID" ] || fail "no window"
 ACTIONS=$(xprop -id "$WID" _NET_WM_ALLOWED_ACTIONS)
 TYPE=$(xprop -id "$WID" _NET_WM_WINDOW_TYPE)
