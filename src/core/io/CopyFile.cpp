@@ -1,6 +1,8 @@
 #include "core/io/CopyFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 #include "core/io/AtomicReplace.h"
@@ -15,13 +17,19 @@ bool NotKept(int err) {
     return err == EPERM || err == EOPNOTSUPP;
 }
 
-int CopyData(IFileSystem& fs, int in, int out) {
+// Copies until the end of `in`. `expected`: the size the source had; the buffer is no larger
+// than it needs to be for a small file (one read and the end), but a file that grew meanwhile
+// is still copied whole.
+int CopyData(IFileSystem& fs, int in, int out, std::int64_t expected) {
+    constexpr std::size_t kMinSize = 4 * 1024, kMaxSize = 256 * 1024;
+    const std::size_t size = expected < 0 || static_cast<std::uint64_t>(expected) >= kMaxSize
+                                 ? kMaxSize
+                                 : std::max(kMinSize, static_cast<std::size_t>(expected) + 1);
     // Left uninitialised: zeroing it would touch every page even for a file of a few bytes.
-    constexpr std::size_t kSize = 256 * 1024;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kSize);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     for (;;) {
         std::size_t got = 0;
-        if (int err = fs.Read(in, buffer.get(), kSize, got)) return err;
+        if (int err = fs.Read(in, buffer.get(), size, got)) return err;
         if (got == 0) return 0;
         if (int err = fs.Write(out, buffer.get(), got)) return err;
     }
@@ -40,7 +48,7 @@ int CopyFileReplacing(IFileSystem& fs, const std::string& from, const std::strin
     if (int err = fs.OpenFile(from, kOpenRead, 0, in)) return err;
     CAtomicReplace replace(fs, to, "copy");
     int err = replace.Create(0600);
-    if (!err) err = CopyData(fs, in, replace.fd());
+    if (!err) err = CopyData(fs, in, replace.fd(), source.size);
     if (!err) err = replace.Flush();
     fs.Close(in);
     if (err) return err;

@@ -167,6 +167,33 @@ TEST_F(FileOpsTest, FailedCopyLeavesTargetUntouched) {
     EXPECT_NE(std::string::npos, prompt.texts()[0].find(SysText(ENOENT)));
 }
 
+// The copy's buffer follows the source's size; every size around its limits is copied whole,
+// and so is a source that grows after its size was taken.
+TEST_F(FileOpsTest, CopyIsWholeAtEverySize) {
+    const std::string from = dir / "src.pdf", to = dir / "dst.pdf";
+    for (const std::size_t size : {0, 1, 4095, 4096, 4097, 262143, 262144, 262145, 700001}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+        test::WriteFile(from, bytes);
+        EXPECT_TRUE(ops.CopyFileWithRetry(from, to)) << size;
+        const std::string copied = test::ReadFile(to);
+        EXPECT_EQ(size, copied.size());
+        EXPECT_TRUE(copied == bytes) << size;
+    }
+
+    const std::string grown = std::string(10, 'a') + std::string(20000, 'b');
+    test::WriteFile(from, grown.substr(0, 10));
+    fs.beforeEach = [&](long, FsOp op, const std::string&) {
+        if (op == FsOp::Read && test::ReadFile(from).size() < grown.size())
+            test::WriteFile(from, grown);
+    };
+    EXPECT_TRUE(ops.CopyFileWithRetry(from, to));
+    const std::string copied = test::ReadFile(to);
+    EXPECT_EQ(grown.size(), copied.size());
+    EXPECT_TRUE(copied == grown);
+    EXPECT_TRUE(prompt.texts().empty());
+}
+
 TEST_F(FileOpsTest, DeleteWithRetry) {
     // Nothing there, or a folder: true without a message.
     EXPECT_TRUE(ops.DeleteFileWithRetry(dir / "missing.pdf"));
