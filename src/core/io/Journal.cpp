@@ -273,7 +273,9 @@ int CJournal::Append(char op, std::initializer_list<std::string_view> fields) {
         record += f;
     }
     record += '\n';
-    return fs_.Write(log_, record.data(), record.size());
+    if (appendError_) return appendError_;
+    appendError_ = fs_.Write(log_, record.data(), record.size());
+    return appendError_;
 }
 
 int CJournal::NoteCreated(const std::string& path) {

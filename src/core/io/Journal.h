@@ -67,7 +67,8 @@ public:
     bool Covers(std::string_view path) const;
 
     // Records, each written before the change it describes. 0 or the errno of the write; on
-    // an error the change must not be made.
+    // an error the change must not be made. After a failed write every further record fails
+    // with the same errno: the run can only be rolled back.
     int NoteCreated(const std::string& path);
     int NoteRenamed(const std::string& from, const std::string& to);
     int NoteFolderMade(const std::string& path);
@@ -96,6 +97,9 @@ private:
     std::string root_;
     std::string folder_;
     int log_ = -1;
+    // The errno of a record write that failed: part of the record may be in the log, and a
+    // record after it would be read back wrongly, so no record (and no change) follows.
+    int appendError_ = 0;
     unsigned kept_ = 0;
     bool begun_ = false;
     std::unordered_set<std::string> created_;

@@ -229,6 +229,32 @@ TEST(JournalLog, PathsLeavingTheMediumAreRefused) {
     }
 }
 
+// A record write that fails part-way (a full disk) leaves part of the record in the log: no
+// change may be recorded after it, or the log could no longer be read back. The change it was
+// for is not made, and the run is still rolled back exactly.
+TEST(JournalLog, NoRecordFollowsOneCutShort) {
+    test::TempFolder dir;
+    const std::string root = dir / "medium/";
+    test::MakeFolders(root);
+    test::WriteFile(root + "a.txt", "A");
+    test::WriteFile(root + "b.txt", "B");
+    const test::Tree before = test::SnapshotTree(root);
+    FaultyFileSystem fs;
+    CJournal journal(fs, root);
+    ASSERT_EQ(0, journal.Begin());
+    CJournalingFileSystem journaled(fs, journal);
+    ASSERT_EQ(0, journaled.RenameNoReplace(root + "a.txt", root + "a2.txt"));
+
+    fs.Fail(FsOp::Write, ENOSPC);  // writes half of the record, then fails
+    EXPECT_EQ(ENOSPC, journaled.RenameNoReplace(root + "b.txt", root + "b2.txt"));
+    // Room again: a retry is refused all the same, and changes nothing.
+    EXPECT_EQ(ENOSPC, journaled.RenameNoReplace(root + "b.txt", root + "b2.txt"));
+    EXPECT_EQ("B", test::ReadFile(root + "b.txt"));
+
+    EXPECT_EQ(0, journal.RollBack());
+    EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
+}
+
 // A journal whose log was never completed, or that is almost removed, changed nothing.
 TEST(JournalLog, UnusedOrLeftoverJournalIsRemoved) {
     const char* const logs[] = {"", "ORVO-JOU", "ORVO-JOURNAL 1\n", nullptr};
