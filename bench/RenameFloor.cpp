@@ -53,18 +53,19 @@ int main(int argc, char** argv) {
     const std::string work = std::string(argv[1]) + "/SURVEY/TISEKI/WORK/";
     const std::vector<std::string> areas = Names(work);
     std::vector<char> ok(static_cast<std::size_t>(threads), 1);
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] {
-            for (std::size_t a = static_cast<std::size_t>(t); a < areas.size();
-                 a += static_cast<std::size_t>(threads)) {
-                if (!ShiftDown(work + areas[a] + "/")) {
-                    ok[static_cast<std::size_t>(t)] = 0;
-                    return;
-                }
+    const auto shiftShare = [&](int t) {
+        for (std::size_t a = static_cast<std::size_t>(t); a < areas.size();
+             a += static_cast<std::size_t>(threads)) {
+            if (!ShiftDown(work + areas[a] + "/")) {
+                ok[static_cast<std::size_t>(t)] = 0;
+                return;
             }
-        });
-    }
+        }
+    };
+    // The first share runs on the main thread: one thread is the floor as it always was.
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(shiftShare, t);
+    shiftShare(0);
     for (std::thread& thread : pool) thread.join();
     return std::count(ok.begin(), ok.end(), 0) == 0 ? 0 : 1;
 }
