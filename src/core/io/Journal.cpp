@@ -137,7 +137,9 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
             if (Exists(fs, path(0))) return 0;
             return fs.MakeFolder(path(0), ParseMode(r.fields[1]));
         case kMode: {
-            const int err = fs.ChangeMode(path(0), ParseMode(r.fields[1]));
+            // Permission bits only, as every file the conversion writes gets: a log from the
+            // medium never makes a file set-user-ID or set-group-ID.
+            const int err = fs.ChangeMode(path(0), ParseMode(r.fields[1]) & 0777);
             return IsMissing(err) ? 0 : err;
         }
         case kTime: {

@@ -229,6 +229,22 @@ TEST(JournalLog, PathsLeavingTheMediumAreRefused) {
     }
 }
 
+// A mode record gives back the permission bits it names and nothing more: a log on a medium
+// from elsewhere cannot turn a file on it into a set-user-ID or set-group-ID program.
+TEST(JournalLog, ModeRecordRestoresPermissionBitsOnly) {
+    test::TempFolder dir;
+    const std::string root = dir / "medium/";
+    test::MakeFolders(root + ".orvo-journal/kept");
+    test::WriteFile(root + "a.out", "#!/bin/sh\n");
+    ASSERT_EQ(0, ::chmod((root + "a.out").c_str(), 0600));
+    test::WriteFile(root + ".orvo-journal/log", "ORVO-JOURNAL 1\nM5:a.out6:106755\n");
+    ASSERT_EQ(0, RecoverJournal(RealFileSystem(), root));
+    struct stat st {};
+    ASSERT_EQ(0, ::stat((root + "a.out").c_str(), &st));
+    EXPECT_EQ(0755u, st.st_mode & 07777);
+    EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), root));
+}
+
 // A record write that fails part-way (a full disk) leaves part of the record in the log: no
 // change may be recorded after it, or the log could no longer be read back. The change it was
 // for is not made, and the run is still rolled back exactly.
