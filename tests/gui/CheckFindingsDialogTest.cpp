@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QtTest>
 
@@ -21,14 +22,23 @@ MediumCheckReport SampleReport() {
          "JIS X 0208 にない文字があります: ①"},
         {FindingSeverity::Error, "listed-file-missing", "SURVEY/TISEKI/SURV_TSK.XML", 9,
          "「a,\"b\"<b>c</b>」がありません。\n2行目"},
-        {FindingSeverity::Warning, "file-not-listed", "SURVEY/TISEKI/WORK/F1PROC_1/x.pdf", 0,
-         "記載されていません。"},
+        {FindingSeverity::Warning, "file-not-listed", "SURVEY/TISEKI/WORK/F1PROC_1/A&B.pdf", 0,
+         "記載されていません。\n<i>A&B.pdf</i>"},
     };
     return report;
 }
 
 QString Cell(const QTreeView* view, int row, int column) {
     return view->model()->index(row, column).data(Qt::DisplayRole).toString();
+}
+
+// What a tooltip shows: like QToolTip, rich text when it looks like rich text.
+QString ShownToolTip(const QTreeView* view, int row, int column) {
+    const QString tip = view->model()->index(row, column).data(Qt::ToolTipRole).toString();
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText().replace(QChar::Nbsp, u' ');
 }
 
 }  // namespace
@@ -52,6 +62,11 @@ private slots:
         QCOMPARE(Cell(view, 2, CCheckFindingsDialog::kLine), QString());  // no line
         QCOMPARE(Cell(view, 1, CCheckFindingsDialog::kMessage),
                  QString("「a,\"b\"<b>c</b>」がありません。\n2行目"));
+        // Tooltips too, whether the markup or an "&" comes first or after a line break.
+        for (int row = 0; row < 3; ++row) {
+            for (int column : {CCheckFindingsDialog::kFile, CCheckFindingsDialog::kMessage})
+                QCOMPARE(ShownToolTip(view, row, column), Cell(view, row, column));
+        }
         QVERIFY(!view->model()
                      ->index(0, CCheckFindingsDialog::kSeverity)
                      .data(Qt::DecorationRole)
@@ -116,7 +131,8 @@ private slots:
             "警告,machine-dependent-character,INDEX_D.XML,12,JIS X 0208 にない文字があります: ①\r\n"
             "エラー,listed-file-missing,SURVEY/TISEKI/SURV_TSK.XML,9,"
             "\"「a,\"\"b\"\"<b>c</b>」がありません。\n2行目\"\r\n"
-            "警告,file-not-listed,SURVEY/TISEKI/WORK/F1PROC_1/x.pdf,,記載されていません。\r\n";
+            "警告,file-not-listed,SURVEY/TISEKI/WORK/F1PROC_1/A&B.pdf,,"
+            "\"記載されていません。\n<i>A&B.pdf</i>\"\r\n";
         QCOMPARE(file.readAll(), expected);
 
         // A second report does not replace the first.

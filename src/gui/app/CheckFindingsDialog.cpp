@@ -9,6 +9,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -35,11 +36,13 @@ QByteArray CsvField(const QByteArray& text) {
 }
 
 // Text shown as it is: an item never interprets markup, and the sort role orders the column.
+// A tooltip is taken as rich text or not by a guess at its first line, so it is always given
+// as rich text holding the text escaped.
 QStandardItem* Item(const QString& text, const QVariant& sortKey) {
     auto* item = new QStandardItem(text);
     item->setEditable(false);
     item->setData(sortKey, Qt::UserRole);
-    item->setToolTip(text.toHtmlEscaped());
+    item->setToolTip(Qt::convertFromPlainText(text));
     return item;
 }
 
