@@ -81,6 +81,21 @@ mode_t ParseMode(const std::string& text) {
     return static_cast<mode_t>(mode);
 }
 
+// A log longer than this was not written by a conversion (one record per change: about 2 MB
+// for 20,000 photographs).
+constexpr std::size_t kMaxLogBytes = std::size_t{256} << 20;
+
+// Reads the log of the journal `folder`. It lies on the medium like everything else: anything
+// but a regular file (a FIFO would block the read for ever) is EINVAL, a log above
+// kMaxLogBytes (a sparse file of gigabytes) is EFBIG, and neither is read.
+int ReadLog(IFileSystem& fs, const std::string& folder, std::string& log) {
+    const std::string path = folder + "log";
+    FileStat st;
+    if (int err = fs.Lstat(path, st)) return err;
+    if (st.type != FileType::File) return EINVAL;
+    return ReadFileUpTo(fs, path, kMaxLogBytes, log);
+}
+
 // Flushes everything written to the medium's file system (one flush, where the system has
 // it, instead of one per changed folder).
 int SyncMedium(IFileSystem& fs, const std::string& root) {
@@ -186,8 +201,7 @@ JournalState FindJournal(IFileSystem& fs, const std::string& root) {
     if (!Exists(fs, folder)) return JournalState::None;
     std::string log;
     std::vector<Record> records;
-    if (ReadWholeFile(fs, folder + "log", log) != 0 || !ParseLog(log, records))
-        return JournalState::Committed;
+    if (ReadLog(fs, folder, log) != 0 || !ParseLog(log, records)) return JournalState::Committed;
     for (const Record& r : records) {
         if (r.kind == kCommitted) return JournalState::Committed;
     }
@@ -208,7 +222,7 @@ int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found
 
     std::string log;
     std::vector<Record> records;
-    const int readErr = ReadWholeFile(fs, folder + "log", log);
+    const int readErr = ReadLog(fs, folder, log);
     if (readErr && !IsMissing(readErr)) return readErr;
     // Never begun, or removed all but the folder: nothing to undo.
     if (readErr || IsUnused(log)) return RemoveJournal(fs, folder);
@@ -341,7 +355,7 @@ int CJournal::RollBack() {
     CloseLog();
     std::string log;
     std::vector<Record> records;
-    int err = ReadWholeFile(fs_, folder_ + "log", log);
+    int err = ReadLog(fs_, folder_, log);
     if (IsMissing(err) || (!err && IsUnused(log))) {
         // Begin failed before the log was whole: no change was made.
         err = RemoveJournal(fs_, folder_);

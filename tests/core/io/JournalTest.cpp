@@ -245,6 +245,57 @@ TEST(JournalLog, ModeRecordRestoresPermissionBitsOnly) {
     EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), root));
 }
 
+// A log that a conversion cannot have written is not read: a FIFO (the read would wait for ever),
+// a sparse file of more than 256 MiB, a link. Recovery leaves the medium alone and says why.
+TEST(JournalLog, LogThatNoConversionWroteIsNotRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& log, const std::string& elsewhere)> make;
+        int err;
+    };
+    const Case cases[] = {
+        {"FIFO",
+         [](const std::string& log, const std::string&) {
+             ASSERT_EQ(0, ::mkfifo(log.c_str(), 0600));
+         },
+         EINVAL},
+        {"sparse, above the limit",
+         [](const std::string& log, const std::string&) {
+             test::WriteFile(log, "ORVO-JOURNAL 1\n");
+             ASSERT_EQ(0, ::truncate(log.c_str(), off_t{257} << 20));
+         },
+         EFBIG},
+        {"link to a log elsewhere",
+         [](const std::string& log, const std::string& elsewhere) {
+             test::WriteFile(elsewhere, "ORVO-JOURNAL 1\nC5:a.txt\n");
+             ASSERT_EQ(0, ::symlink(elsewhere.c_str(), log.c_str()));
+         },
+         EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder dir;
+        const std::string root = dir / "medium/";
+        test::MakeFolders(root + ".orvo-journal/kept");
+        test::WriteFile(root + "a.txt", "A");
+        c.make(root + ".orvo-journal/log", dir / "log");
+        // In a child, so a read that waits fails the test instead of stopping it.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(20);
+            if (FindJournal(RealFileSystem(), root) == JournalState::None) ::_exit(100);
+            ::_exit(RecoverJournal(RealFileSystem(), root));
+        }
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed: " << status;
+        EXPECT_EQ(c.err, WEXITSTATUS(status));
+        EXPECT_EQ("A", test::ReadFile(root + "a.txt"));
+        EXPECT_TRUE(test::Exists(root + ".orvo-journal/kept"));
+    }
+}
+
 // A record write that fails part-way (a full disk) leaves part of the record in the log: no
 // change may be recorded after it, or the log could no longer be read back. The change it was
 // for is not made, and the run is still rolled back exactly.
