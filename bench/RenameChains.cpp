@@ -6,7 +6,6 @@
 // folder, in MEDIUM/.rename-chains/), as a journaled conversion would write it.
 //
 //   rename_chains MEDIUM [--records]
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/io_uring.h>
 #include <sys/mman.h>
@@ -22,20 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "SortedNames.h"
+
 namespace {
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using orvo::bench::SortedNames;
 
 // One record folder's changes, in order; every buffer lives until the chain completes.
 struct Chain {
@@ -177,9 +167,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<Chain> chains;
-    for (const std::string& area : Names(medium + work)) {
+    for (const std::string& area : SortedNames(medium + work)) {
         Chain chain;
-        chain.names = Names(medium + work + area + "/");
+        chain.names = SortedNames(medium + work + area + "/");
         if (chain.names.empty()) continue;
         chain.folder = ::open((medium + work + area).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (chain.folder < 0) return 1;

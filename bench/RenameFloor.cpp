@@ -5,7 +5,6 @@
 // shared out among that many threads (what the renames would cost spread over the cores).
 //
 //   rename_floor MEDIUM [THREADS]
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,24 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "SortedNames.h"
+
 namespace {
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using orvo::bench::SortedNames;
 
 // Deletes the first file of `folder` and moves every later one down one name.
 bool ShiftDown(const std::string& folder) {
-    const std::vector<std::string> names = Names(folder);
+    const std::vector<std::string> names = SortedNames(folder);
     if (names.empty()) return true;
     if (::unlink((folder + names[0]).c_str()) != 0) return false;
     for (std::size_t i = 1; i < names.size(); ++i) {
@@ -51,7 +41,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string work = std::string(argv[1]) + "/SURVEY/TISEKI/WORK/";
-    const std::vector<std::string> areas = Names(work);
+    const std::vector<std::string> areas = SortedNames(work);
     std::vector<char> ok(static_cast<std::size_t>(threads), 1);
     const auto shiftShare = [&](int t) {
         for (std::size_t a = static_cast<std::size_t>(t); a < areas.size();
