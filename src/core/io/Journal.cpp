@@ -1,11 +1,14 @@
 #include "core/io/Journal.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "core/base/PathOps.h"
+#include "core/io/FileModes.h"
 #include "core/io/WorkFolder.h"
 
 namespace orvo {
@@ -25,9 +28,30 @@ enum : char {
     kCommitted = 'X',
 };
 
+// The number of fields of each kind of record; -1 for a kind no journal writes.
+int FieldCount(char kind) {
+    switch (kind) {
+        case kCreated:
+        case kFolderMade:
+            return 1;
+        case kRenamed:
+        case kKept:
+        case kFolderRemoved:
+        case kMode:
+            return 2;
+        case kTime:
+            return 3;
+        case kCommitted:
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+// One record, its fields pointing into the log.
 struct Record {
     char kind = 0;
-    std::vector<std::string> fields;
+    std::array<std::string_view, 3> fields;
 };
 
 bool IsMissing(int err) {
@@ -39,43 +63,77 @@ bool IsUnused(std::string_view log) {
     return kHeader.starts_with(log);
 }
 
-bool Exists(IFileSystem& fs, const std::string& path) {
+// Whether anything is at `path`: 0 with `present` set, or the errno that leaves it unknown
+// (an unreadable folder, a failing disk), which must not pass for "nothing there".
+int Look(IFileSystem& fs, const std::string& path, bool& present) {
     FileStat st;
-    return fs.Lstat(path, st) == 0;
+    const int err = fs.Lstat(path, st);
+    present = err == 0;
+    return IsMissing(err) ? 0 : err;
 }
 
-// The records of a log; a record cut short at the end (the process died while writing it:
-// its change was never made) is left out. False when the log is not a journal log.
-bool ParseLog(std::string_view log, std::vector<Record>& out) {
+bool Exists(IFileSystem& fs, const std::string& path) {
+    bool present = false;
+    return Look(fs, path, present) == 0 && present;
+}
+
+// Reads the record starting at `at` and moves `at` past it. Returns 1 for a whole record, 0
+// for one cut short at the end of the log (the process died while writing it: its change was
+// never made) and -1 for a whole record that no journal writes (an unknown kind, a wrong
+// number of fields).
+int ReadRecord(std::string_view log, std::size_t& at, Record& out) {
+    out.kind = log[at++];
+    const int count = FieldCount(out.kind);
+    int fields = 0;
+    while (at < log.size()) {
+        if (log[at] == '\n') {
+            ++at;
+            return fields == count ? 1 : -1;
+        }
+        std::size_t length = 0;
+        const auto [end, ec] = std::from_chars(log.data() + at, log.data() + log.size(), length);
+        const std::size_t colon = static_cast<std::size_t>(end - log.data());
+        if (ec != std::errc() || colon >= log.size() || log[colon] != ':' ||
+            length > log.size() - colon - 1)
+            return 0;
+        if (count < 0 || fields == count) return -1;
+        out.fields[static_cast<std::size_t>(fields++)] = log.substr(colon + 1, length);
+        at = colon + 1 + length;
+    }
+    return 0;
+}
+
+// Where each whole record of a log starts; the records are read again from there, so a log
+// costs four bytes per record however it is made. False when the log is not a journal log.
+bool ParseLog(std::string_view log, std::vector<std::uint32_t>& out) {
     if (!log.starts_with(kHeader)) return false;
     std::size_t at = kHeader.size();
     while (at < log.size()) {
+        const std::size_t start = at;
         Record record;
-        record.kind = log[at++];
-        bool complete = false;
-        while (at < log.size()) {
-            if (log[at] == '\n') {
-                ++at;
-                complete = true;
-                break;
-            }
-            std::size_t length = 0;
-            const auto [end, ec] =
-                std::from_chars(log.data() + at, log.data() + log.size(), length);
-            const std::size_t colon = static_cast<std::size_t>(end - log.data());
-            if (ec != std::errc() || colon >= log.size() || log[colon] != ':' ||
-                length > log.size() - colon - 1)
-                break;
-            record.fields.emplace_back(log.substr(colon + 1, length));
-            at = colon + 1 + length;
-        }
-        if (!complete) break;
-        out.push_back(std::move(record));
+        const int read = ReadRecord(log, at, record);
+        if (read < 0) return false;
+        if (read == 0) break;
+        out.push_back(static_cast<std::uint32_t>(start));
     }
     return true;
 }
 
-mode_t ParseMode(const std::string& text) {
+// The record at `start`, which ParseLog found whole.
+Record RecordAt(std::string_view log, std::uint32_t start) {
+    std::size_t at = start;
+    Record record;
+    ReadRecord(log, at, record);
+    return record;
+}
+
+bool IsCommitted(std::string_view log, const std::vector<std::uint32_t>& records) {
+    for (std::uint32_t start : records)
+        if (log[start] == kCommitted) return true;
+    return false;
+}
+
+mode_t ParseMode(std::string_view text) {
     unsigned mode = 0;
     std::from_chars(text.data(), text.data() + text.size(), mode, 8);
     return static_cast<mode_t>(mode);
@@ -83,7 +141,7 @@ mode_t ParseMode(const std::string& text) {
 
 // A log longer than this was not written by a conversion (one record per change: about 2 MB
 // for 20,000 photographs).
-constexpr std::size_t kMaxLogBytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxLogBytes = std::size_t{64} << 20;
 
 // Reads the log of the journal `folder`. It lies on the medium like everything else: anything
 // but a regular file (a FIFO would block the read for ever) is EINVAL, a log above
@@ -110,20 +168,16 @@ int SyncFolder(IFileSystem& fs, const std::string& folder) {
 // Undoes one record; the medium is looked at first, so a change that never happened or was
 // undone already is left alone. `root` and `keptFolder` end in "/".
 int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder, const Record& r) {
-    const auto path = [&](std::size_t i) { return root + r.fields[i]; };
-    const std::size_t need =
-        r.kind == kRenamed || r.kind == kKept || r.kind == kMode || r.kind == kFolderRemoved ? 2
-        : r.kind == kTime                                                                    ? 3
-                                                                                             : 1;
+    const auto path = [&](std::size_t i) { return root + std::string(r.fields[i]); };
     // A commit mark whose flush failed: the run is rolled back all the same.
     if (r.kind == kCommitted) return 0;
-    if (r.fields.size() < need) return EINVAL;
     // The log lies on the medium like everything else: a path that could leave the medium is
     // not followed.
     if (!IsSafeRelativePath(r.fields[0])) return EINVAL;
     if (r.kind == kRenamed && !IsSafeRelativePath(r.fields[1])) return EINVAL;
     if (r.kind == kKept && !IsSafeFileName(r.fields[1])) return EINVAL;
     FileStat st;
+    bool present = false;
     switch (r.kind) {
         case kCreated: {
             const int err = fs.Lstat(path(0), st);
@@ -135,13 +189,18 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
         }
         case kRenamed: {
             const std::string from = path(0), to = path(1);
-            if (!Exists(fs, to) || Exists(fs, from)) return 0;
+            if (int err = Look(fs, to, present)) return err;
+            if (!present) return 0;
+            if (int err = Look(fs, from, present)) return err;
+            if (present) return 0;
             return fs.RenameNoReplace(to, from);
         }
         case kKept: {
-            const std::string original = path(0), kept = keptFolder + r.fields[1];
-            if (!Exists(fs, kept)) return 0;
-            if (Exists(fs, original)) return EEXIST;
+            const std::string original = path(0), kept = keptFolder + std::string(r.fields[1]);
+            if (int err = Look(fs, kept, present)) return err;
+            if (!present) return 0;
+            if (int err = Look(fs, original, present)) return err;
+            if (present) return EEXIST;
             return fs.RenameNoReplace(kept, original);
         }
         case kFolderMade: {
@@ -149,13 +208,19 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
             return IsMissing(err) ? 0 : err;
         }
         case kFolderRemoved:
-            if (Exists(fs, path(0))) return 0;
-            return fs.MakeFolder(path(0), ParseMode(r.fields[1]));
+            if (int err = Look(fs, path(0), present)) return err;
+            if (present) return 0;
+            return fs.MakeFolder(path(0), ParseMode(r.fields[1]) & 0777);
         case kMode: {
-            // Permission bits only, as every file the conversion writes gets: a log from the
-            // medium never makes a file set-user-ID or set-group-ID.
-            const int err = fs.ChangeMode(path(0), ParseMode(r.fields[1]) & 0777);
-            return IsMissing(err) ? 0 : err;
+            // Only files have their mode changed, and a mode comes back as a new file's would
+            // (permission bits under the umask): a log from the medium never opens a folder or
+            // a file to other users, nor makes a file set-user-ID.
+            const int err = fs.Lstat(path(0), st);
+            if (IsMissing(err)) return 0;
+            if (err) return err;
+            if (st.type != FileType::File) return EINVAL;
+            const int modeErr = fs.ChangeMode(path(0), NewFileMode(ParseMode(r.fields[1])));
+            return IsMissing(modeErr) ? 0 : modeErr;
         }
         case kTime: {
             timespec time{};
@@ -171,24 +236,34 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
     }
 }
 
-// Removes the journal folder: what it keeps and its scratch files first, the log last, so a
-// removal cut short still leaves a log that says what to do.
+// 0 when nothing is at `path` any more; ENOTEMPTY when something still is (a removal that
+// failed on the way), or the errno that leaves it unknown.
+int CheckGone(IFileSystem& fs, const std::string& path) {
+    bool present = false;
+    if (int err = Look(fs, path, present)) return err;
+    return present ? ENOTEMPTY : 0;
+}
+
+// Removes the journal folder: what it keeps and its scratch files first, the log only once
+// they are gone (kept files without the log would belong nowhere), so a removal cut short
+// still leaves a log that says what to do.
 int RemoveJournal(IFileSystem& fs, const std::string& folder) {
     const auto noSleep = [](std::chrono::milliseconds) {};
     for (const char* sub : {"kept", "work"}) {
         if (!RemoveFolderTree(fs, folder + sub, noSleep)) return EIO;
+        if (int err = CheckGone(fs, folder + sub)) return err;
     }
     const int err = fs.Unlink(folder + "log");
     if (err && !IsMissing(err)) return err;
     if (!RemoveFolderTree(fs, folder, noSleep)) return EIO;
-    return Exists(fs, folder) ? EIO : 0;
+    return CheckGone(fs, folder);
 }
 
 // Undoes the records in reverse order, makes the undo durable and removes the journal.
 int UndoAll(IFileSystem& fs, const std::string& root, const std::string& folder,
-            const std::vector<Record>& records) {
+            std::string_view log, const std::vector<std::uint32_t>& records) {
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
-        if (int err = Undo(fs, root, folder + "kept/", *it)) return err;
+        if (int err = Undo(fs, root, folder + "kept/", RecordAt(log, *it))) return err;
     }
     if (int err = SyncMedium(fs, root)) return err;
     return RemoveJournal(fs, folder);
@@ -200,11 +275,9 @@ JournalState FindJournal(IFileSystem& fs, const std::string& root) {
     const std::string folder = NormalizeFolderPath(root) + kJournalFolderName + "/";
     if (!Exists(fs, folder)) return JournalState::None;
     std::string log;
-    std::vector<Record> records;
-    if (ReadLog(fs, folder, log) != 0 || !ParseLog(log, records)) return JournalState::Committed;
-    for (const Record& r : records) {
-        if (r.kind == kCommitted) return JournalState::Committed;
-    }
+    std::vector<std::uint32_t> records;
+    if (ReadLog(fs, folder, log) != 0 || !ParseLog(log, records) || IsCommitted(log, records))
+        return JournalState::Committed;
     return JournalState::Unfinished;
 }
 
@@ -221,18 +294,16 @@ int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found
     if (st.type != FileType::Folder) return ENOTDIR;
 
     std::string log;
-    std::vector<Record> records;
+    std::vector<std::uint32_t> records;
     const int readErr = ReadLog(fs, folder, log);
     if (readErr && !IsMissing(readErr)) return readErr;
     // Never begun, or removed all but the folder: nothing to undo.
     if (readErr || IsUnused(log)) return RemoveJournal(fs, folder);
     // A log that is not ours is left alone.
     if (!ParseLog(log, records)) return EINVAL;
-    for (const Record& r : records) {
-        if (r.kind == kCommitted) return RemoveJournal(fs, folder);
-    }
+    if (IsCommitted(log, records)) return RemoveJournal(fs, folder);
     state = JournalState::Unfinished;
-    return UndoAll(fs, medium, folder, records);
+    return UndoAll(fs, medium, folder, log, records);
 }
 
 CJournal::CJournal(IFileSystem& fs, std::string root)
@@ -354,13 +425,13 @@ int CJournal::RollBack() {
     if (!begun_) return 0;
     CloseLog();
     std::string log;
-    std::vector<Record> records;
+    std::vector<std::uint32_t> records;
     int err = ReadLog(fs_, folder_, log);
     if (IsMissing(err) || (!err && IsUnused(log))) {
         // Begin failed before the log was whole: no change was made.
         err = RemoveJournal(fs_, folder_);
     } else if (!err) {
-        err = ParseLog(log, records) ? UndoAll(fs_, root_, folder_, records) : EINVAL;
+        err = ParseLog(log, records) ? UndoAll(fs_, root_, folder_, log, records) : EINVAL;
     }
     if (!err) begun_ = false;
     return err;

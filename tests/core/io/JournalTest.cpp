@@ -229,24 +229,95 @@ TEST(JournalLog, PathsLeavingTheMediumAreRefused) {
     }
 }
 
-// A mode record gives back the permission bits it names and nothing more: a log on a medium
-// from elsewhere cannot turn a file on it into a set-user-ID or set-group-ID program.
-TEST(JournalLog, ModeRecordRestoresPermissionBitsOnly) {
-    test::TempFolder dir;
-    const std::string root = dir / "medium/";
-    test::MakeFolders(root + ".orvo-journal/kept");
-    test::WriteFile(root + "a.out", "#!/bin/sh\n");
-    ASSERT_EQ(0, ::chmod((root + "a.out").c_str(), 0600));
-    test::WriteFile(root + ".orvo-journal/log", "ORVO-JOURNAL 1\nM5:a.out6:106755\n");
-    ASSERT_EQ(0, RecoverJournal(RealFileSystem(), root));
-    struct stat st {};
-    ASSERT_EQ(0, ::stat((root + "a.out").c_str(), &st));
-    EXPECT_EQ(0755u, st.st_mode & 07777);
-    EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), root));
+// Mode records give back permission bits under the umask, on files only: a log on a medium from
+// elsewhere cannot make a file set-user-ID, nor open a file or a folder to other users.
+TEST(JournalLog, ModeRecordsOpenNothing) {
+    struct Case {
+        const char* record;
+        const char* path;  // whose mode is checked
+        mode_t mode;       // it has afterwards
+        int err;           // of the recovery
+    };
+    const Case cases[] = {
+        {"M5:a.out6:106755\n", "a.out", 0755, 0}, {"M5:a.out3:777\n", "a.out", 0755, 0},
+        {"M1:.3:777\n", "", 0700, EINVAL},        {"M3:dir3:777\n", "dir", 0700, EINVAL},
+        {"E3:new4:7777\n", "new", 0755, 0},
+    };
+    const mode_t umaskBefore = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        test::TempFolder dir;
+        const std::string root = dir / "medium/";
+        test::MakeFolders(root + ".orvo-journal/kept");
+        test::MakeFolders(root + "dir");
+        test::WriteFile(root + "a.out", "#!/bin/sh\n");
+        for (const char* path : {"", "dir", "a.out"})
+            ASSERT_EQ(0, ::chmod((root + path).c_str(), *path == 'a' ? 0600 : 0700));
+        test::WriteFile(root + ".orvo-journal/log", std::string("ORVO-JOURNAL 1\n") + c.record);
+        EXPECT_EQ(c.err, RecoverJournal(RealFileSystem(), root));
+        struct stat st {};
+        ASSERT_EQ(0, ::stat((root + c.path).c_str(), &st));
+        EXPECT_EQ(c.mode, st.st_mode & 07777);
+    }
+    ::umask(umaskBefore);
+}
+
+// Records that no journal writes (an unknown kind, a wrong number of fields) mark a log that is
+// not ours: it is refused whole, before anything is undone. Each record has at most three
+// fields, so reading a log costs memory in proportion to its size.
+TEST(JournalLog, RecordsNoJournalWritesAreRefused) {
+    const char* const logs[] = {
+        "C5:a.txt\nZ5:a.txt\n", "C5:a.txt\nC5:a.txt5:b.txt\n",   "C5:a.txt\nR5:a.txt\n",
+        "C5:a.txt\nX1:x\n",     "C5:a.txt\nT5:a.txt1:01:02:0\n",
+    };
+    for (const char* records : logs) {
+        SCOPED_TRACE(records);
+        test::TempFolder dir;
+        const std::string root = dir / "medium/";
+        test::MakeFolders(root + ".orvo-journal/kept");
+        test::WriteFile(root + "a.txt", "A");
+        test::WriteFile(root + ".orvo-journal/log", std::string("ORVO-JOURNAL 1\n") + records);
+        EXPECT_EQ(EINVAL, RecoverJournal(RealFileSystem(), root));
+        EXPECT_EQ("A", test::ReadFile(root + "a.txt"));
+        EXPECT_TRUE(test::Exists(root + ".orvo-journal/log"));
+    }
+}
+
+// What recovery cannot see (a folder it may not read, a failing disk) is not taken for "not
+// there": it stops with that error and keeps the log, instead of skipping an undo or leaving
+// kept files that no log says where they belong.
+TEST(JournalLog, WhatCannotBeSeenStopsRecovery) {
+    struct Case {
+        const char* name;
+        const char* records;
+        FsOp op;
+        const char* pathContains;
+        int err;
+    };
+    const Case cases[] = {
+        {"renamed file's new place", "R5:a.txt5:x.txt\n", FsOp::Lstat, "x.txt", EIO},
+        {"renamed file's old place", "R5:a.txt5:x.txt\n", FsOp::Lstat, "a.txt", EIO},
+        {"kept file", "K5:a.txt1:0\n", FsOp::Lstat, "kept/0", EIO},
+        {"kept folder of a committed run", "K5:a.txt1:0\nX\n", FsOp::ListFolder, "kept", ENOTEMPTY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder dir;
+        const std::string root = dir / "medium/";
+        test::MakeFolders(root + ".orvo-journal/kept");
+        // a.txt was renamed to x.txt, or kept as kept/0.
+        test::WriteFile(root + (c.records[0] == 'R' ? "x.txt" : ".orvo-journal/kept/0"), "A");
+        test::WriteFile(root + ".orvo-journal/log", std::string("ORVO-JOURNAL 1\n") + c.records);
+        const test::Tree before = test::SnapshotTree(root);
+        FaultyFileSystem fs;
+        fs.Fail(c.op, c.err == ENOTEMPTY ? EACCES : c.err, c.pathContains, 0, -1);
+        EXPECT_EQ(c.err, RecoverJournal(fs, root));
+        EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
+    }
 }
 
 // A log that a conversion cannot have written is not read: a FIFO (the read would wait for ever),
-// a sparse file of more than 256 MiB, a link. Recovery leaves the medium alone and says why.
+// a sparse file of more than 64 MiB, a link. Recovery leaves the medium alone and says why.
 TEST(JournalLog, LogThatNoConversionWroteIsNotRead) {
     struct Case {
         const char* name;
@@ -262,7 +333,7 @@ TEST(JournalLog, LogThatNoConversionWroteIsNotRead) {
         {"sparse, above the limit",
          [](const std::string& log, const std::string&) {
              test::WriteFile(log, "ORVO-JOURNAL 1\n");
-             ASSERT_EQ(0, ::truncate(log.c_str(), off_t{257} << 20));
+             ASSERT_EQ(0, ::truncate(log.c_str(), off_t{65} << 20));
          },
          EFBIG},
         {"link to a log elsewhere",
