@@ -55,7 +55,7 @@ bool CJisX0208Check::IsOutside(char32_t cp) {
     return known == 2;
 }
 
-void CJisX0208Check::CollectOutside(std::string_view utf8, std::string& out) {
+void CJisX0208Check::CollectOutside(std::string_view utf8, CharacterSet& out) {
     for (std::size_t at = 0; at < utf8.size();) {
         if (static_cast<unsigned char>(utf8[at]) < 0x80) {
             ++at;
@@ -63,10 +63,7 @@ void CJisX0208Check::CollectOutside(std::string_view utf8, std::string& out) {
         }
         std::size_t length = 0;
         const char32_t cp = Decode(utf8, at, length);
-        if (IsOutside(cp)) {
-            const std::string_view character = utf8.substr(at, length);
-            if (out.find(character) == std::string::npos) out.append(character);
-        }
+        if (IsOutside(cp) && out.in.insert(cp).second) out.text.append(utf8.substr(at, length));
         at += length;
     }
 }

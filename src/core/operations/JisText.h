@@ -6,16 +6,22 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace orvo {
 
+// Characters of a text, each once, in the order they first appear.
+struct CharacterSet {
+    std::string text;                 // UTF-8
+    std::unordered_set<char32_t> in;  // what `text` holds
+};
+
 class CJisX0208Check {
 public:
     CJisX0208Check();
-    // The characters of `utf8` outside JIS X 0208 (ASCII counts as inside), each once, in the
-    // order they first appear, appended to `out`.
-    void CollectOutside(std::string_view utf8, std::string& out);
+    // Adds the characters of `utf8` outside JIS X 0208 (ASCII counts as inside) to `out`.
+    void CollectOutside(std::string_view utf8, CharacterSet& out);
     bool IsOutside(char32_t cp);
 
 private:

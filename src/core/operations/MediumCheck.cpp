@@ -112,23 +112,24 @@ ManagementFile CMediumCheck::Check(const std::string& folder, const std::string&
 }
 
 void CMediumCheck::CheckText(const ManagementFile& file) {
-    std::map<long, std::string> outside;  // by line: the characters, each once
+    std::map<long, CharacterSet> outside;  // by line
+    const auto collect = [&](long line, std::string_view part) {
+        CharacterSet found;
+        jis_.CollectOutside(part, found);
+        if (!found.text.empty()) jis_.CollectOutside(found.text, outside[line]);
+    };
     VisitDocumentText(file.doc, [&](long line, std::string_view text) {
         std::size_t from = 0;
         for (std::size_t feed; (feed = text.find('\n', from)) != std::string_view::npos;) {
-            std::string found;
-            jis_.CollectOutside(text.substr(from, feed - from), found);
-            if (!found.empty()) jis_.CollectOutside(found, outside[line]);
+            collect(line, text.substr(from, feed - from));
             from = feed + 1;
             ++line;
         }
-        std::string found;
-        jis_.CollectOutside(text.substr(from), found);
-        if (!found.empty()) jis_.CollectOutside(found, outside[line]);
+        collect(line, text.substr(from));
     });
     for (const auto& [line, characters] : outside) {
         context_.Warning("machine-dependent-character", file.relative, line,
-                         "JIS X 0208 にない文字（機種依存文字など）があります: " + characters);
+                         "JIS X 0208 にない文字（機種依存文字など）があります: " + characters.text);
     }
 }
 

@@ -341,6 +341,7 @@ TEST(MediumCheckTest, MachineDependentCharactersAreNamedPerLine) {
     EXPECT_EQ(16, lines[1].first);
     for (const char* c : {"ｶ", "㈱", "髙", "①"})
         EXPECT_NE(std::string::npos, lines[1].second.find(c)) << c;
+    EXPECT_EQ(lines[1].second.find("ｶ"), lines[1].second.rfind("ｶ")) << "named once";
 }
 
 TEST(MediumCheckTest, BuiltInDtdMakesValidityErrorsWarnings) {
