@@ -75,8 +75,10 @@ std::string_view DeclaredEncoding(std::string_view line) {
 
 DetectedEncoding DetectTextEncoding(std::string_view bytes) {
     using namespace std::string_view_literals;
+    // UTF-32, and EBCDIC's "<?xm": line ends and ASCII letters are other bytes there.
     if (StartsWithBytes(bytes, "\0\0\xFE\xFF"sv) || StartsWithBytes(bytes, "\xFF\xFE\0\0"sv) ||
-        StartsWithBytes(bytes, "\0\0\0<"sv) || StartsWithBytes(bytes, "<\0\0\0"sv))
+        StartsWithBytes(bytes, "\0\0\0<"sv) || StartsWithBytes(bytes, "<\0\0\0"sv) ||
+        StartsWithBytes(bytes, "\x4C\x6F\xA7\x94"sv))
         return {};
     if (StartsWithBytes(bytes, "\xFF\xFE"sv)) return {TextEncoding::Utf16LE, true, "UTF-16LE"};
     if (StartsWithBytes(bytes, "\xFE\xFF"sv)) return {TextEncoding::Utf16BE, true, "UTF-16BE"};

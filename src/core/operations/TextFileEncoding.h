@@ -15,7 +15,7 @@ enum class TextEncoding {
     SingleByte,  // US-ASCII, ISO-8859-*, windows-125*
     Utf16LE,
     Utf16BE,
-    Unsupported,  // UTF-32, or an encoding whose character boundaries are not known here
+    Unsupported,  // UTF-32, EBCDIC, or an encoding whose character boundaries are not known here
 };
 
 struct DetectedEncoding {
@@ -25,8 +25,8 @@ struct DetectedEncoding {
 };
 
 // Looks at the file's first bytes: a UTF-16 or UTF-32 byte-order mark or the "<?xml" of such
-// a file, otherwise the encoding="..." of the XML declaration on the first line (names
-// compared ignoring ASCII case).
+// a file or of an EBCDIC one, otherwise the encoding="..." of the XML declaration on the first line
+// (names compared ignoring ASCII case).
 DetectedEncoding DetectTextEncoding(std::string_view bytes);
 
 // The byte length of the character whose first byte is `lead`, in one of the byte-oriented

@@ -81,6 +81,8 @@ const ReplaceCase kCases[] = {
      "ソ", test::ToUtf16(kU16Decl + "\r\n<a>上ソ</a>\r\n<b>X</b>\r\n", true)},
     {"Utf16OddLengthRefused", "\xFF\xFE<\0a\0>", "a", "b", std::nullopt},
     {"Utf32Refused", std::string("\xFF\xFE\0\0<\0\0\0", 8), "a", "b", std::nullopt},
+    // EBCDIC "<?xml" and a line end (0x15) that is not "\n": CRLF would be added as ASCII.
+    {"EbcdicRefused", "\x4C\x6F\xA7\x94\x93\x15\x4C\x81\x6E\x15", "a", "b", std::nullopt},
     // A stateful encoding hides ASCII bytes inside its characters.
     {"UnknownEncodingRefused", "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>\nX\n", "X", "Y",
      std::nullopt},
