@@ -200,6 +200,15 @@ DtdValidation ValidateWithDtd(const XmlDocument& doc, std::string_view dtdBytes)
     valid->warning = nullptr;
     valid->userData = nullptr;
     ErrorCollector errors(out.errors);
+    // For each error in a document that has a URL, libxml2 walks back over every node before
+    // the failing one (looking for XInclude starts): with many errors, time grows with their
+    // square. The messages need no file name, so the URL is set aside while validating.
+    struct UrlAside {
+        xmlDocPtr doc;
+        const xmlChar* url;
+        ~UrlAside() { doc->URL = url; }
+    } aside{d, d->URL};
+    d->URL = nullptr;
     xmlValidateDtd(valid.get(), d, dtd.get());
     return out;
 }
