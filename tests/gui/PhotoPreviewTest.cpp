@@ -39,14 +39,19 @@ private slots:
     // refused by its header, or (JPEG) decoded at a reduced scale.
     void enormousPicturesCostBoundedMemory_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("PNG 100000x100000") << PngClaiming(100000, 100000) << true;
+        QTest::addColumn<QString>("refusedSize");  // empty: shown scaled down
+        QTest::newRow("PNG 100000x100000") << PngClaiming(100000, 100000) << "100000×100000";
         QTest::newRow("JPEG 65000x65000")
-            << WithClaimedJpegSize(Encoded(CornerMarkedImage(), "JPG"), 65000, 65000) << false;
+            << WithClaimedJpegSize(Encoded(CornerMarkedImage(), "JPG"), 65000, 65000) << QString();
+        // Its decoder would hold every coefficient of the picture: about 2 GB for this one.
+        QTest::newRow("progressive JPEG 30000x30000")
+            << WithClaimedJpegSize(ProgressiveJpeg(CornerMarkedImage()), 30000, 30000)
+            << "30000×30000";
     }
     void enormousPicturesCostBoundedMemory() {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, refused);
+        QFETCH(QString, refusedSize);
+        const bool refused = !refusedSize.isEmpty();
         TempFolder temp;
         Write(temp / "huge", bytes);
         const long before = MaxResidentKiB();
@@ -56,7 +61,7 @@ private slots:
         if (refused) {
             QVERIFY(result.image.isNull());
             QVERIFY2(result.reason.contains("大きすぎる"), qPrintable(result.reason));
-            QVERIFY2(result.reason.contains("100000×100000"), qPrintable(result.reason));
+            QVERIFY2(result.reason.contains(refusedSize), qPrintable(result.reason));
             QVERIFY(MaxResidentKiB() - before < 16 * 1024);
         } else {
             QVERIFY(result.image.width() <= kBox.width() && result.image.height() <= kBox.height());

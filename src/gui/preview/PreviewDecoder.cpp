@@ -106,21 +106,59 @@ PreviewImage DecodePdf(const QByteArray& bytes, QSize box) {
     return result;
 }
 
-PreviewImage DecodeImage(QIODevice& device, const QByteArray& format, QSize box) {
+// True for a JPEG whose picture comes in one sequential scan of all its components: its decoder
+// scales while decoding, holding a few rows at a time. A progressive or multi-scan JPEG keeps
+// the coefficients of the whole picture until its last scan, however small it is shown.
+bool IsSingleScanJpeg(const QByteArray& bytes) {
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    int components = 0;
+    for (qsizetype i = 2; i + 3 < bytes.size();) {
+        if (at(i) != 0xFF) return false;
+        const unsigned char marker = at(i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+            i += 2;
+            continue;
+        }
+        const qsizetype length = (qsizetype(at(i + 2)) << 8) | at(i + 3);
+        const qsizetype payload = i + 4;
+        if (length < 2 || payload + length - 2 > bytes.size()) return false;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            // Start of frame: only baseline and extended sequential Huffman frames.
+            if ((marker != 0xC0 && marker != 0xC1) || length < 8) return false;
+            components = at(payload + 5);
+        } else if (marker == 0xDA) {  // the first scan
+            return components > 0 && length >= 3 && at(payload) == components;
+        }
+        i = payload + length - 2;
+    }
+    return false;
+}
+
+PreviewImage DecodeImage(const QByteArray& bytes, const QByteArray& format, QSize box) {
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
     QImageReader reader(&device, format);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kMaxPreviewDecodeMegabytes);
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty())
         return Refused(QString::fromUtf8("画像が壊れているため表示できません。"));
-    const qint64 bytes = qint64(stored.width()) * stored.height() * 4;
-    const bool tooLarge = bytes > qint64(kMaxPreviewDecodeMegabytes) << 20;
+    const qint64 decodedBytes = qint64(stored.width()) * stored.height() * 4;
+    const bool tooLarge = decodedBytes > qint64(kMaxPreviewDecodeMegabytes) << 20;
     const QString tooLargeReason =
         QString::fromUtf8("画像が大きすぎるため表示しません（%1×%2ピクセル）。")
             .arg(stored.width())
             .arg(stored.height());
-    // Only the JPEG decoder scales while decoding; the others hold the whole picture at once.
-    if (tooLarge && format != "jpeg" && format != "jpg") return Refused(tooLargeReason);
+    // Only the JPEG decoder scales while decoding, and only a single-scan JPEG's; the others
+    // hold the whole picture at once.
+    if (tooLarge && !((format == "jpeg" || format == "jpg") && IsSingleScanJpeg(bytes)))
+        return Refused(tooLargeReason);
     // The scaled size applies before the orientation is: a quarter turn swaps the box.
     const bool quarterTurn = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize target = FitInto(stored, quarterTurn ? box.transposed() : box);
@@ -145,8 +183,7 @@ PreviewImage DecodePreviewBytes(const QByteArray& bytes, QSize box) {
     const QByteArray format = QImageReader::imageFormat(&buffer);
     if (format.isEmpty() || !kPhotoFormats.contains(format))
         return Refused(QString::fromUtf8("画像またはPDFのファイルではないため表示できません。"));
-    buffer.seek(0);
-    return DecodeImage(buffer, format, box);
+    return DecodeImage(bytes, format, box);
 }
 
 PreviewImage DecodePreview(const std::string& medium, const std::string& path, QSize box) {
