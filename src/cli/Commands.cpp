@@ -9,6 +9,7 @@
 #include "SessionReport.h"
 #include "TerminalPrompt.h"
 #include "TerminalText.h"
+#include "core/base/ErrorText.h"
 #include "core/base/PathOps.h"
 #include "core/io/FileSystem.h"
 #include "core/io/MediumFileSystem.h"
@@ -171,13 +172,18 @@ int RunRecover(const RecoverRequest& request, std::ostream& out, std::ostream& e
         const std::string mediaFolder = MediaFolderOf(folder);
         PrintFolder(out, mediaFolder);
         CMediumLock lock;
-        if (lock.Lock(mediaFolder) == EWOULDBLOCK) {
-            PrintFolderError(err, folder, kMediumBusy);
+        CMediumFileSystem fs;
+        int openErr = lock.Lock(mediaFolder);
+        if (openErr == 0) openErr = fs.SetMediumRoot(mediaFolder);
+        if (openErr != 0) {
+            // A folder that cannot be opened is not known to be consistent.
+            PrintFolderError(err, folder,
+                             openErr == EWOULDBLOCK
+                                 ? std::string(kMediumBusy)
+                                 : "納品媒体フォルダを開けません: " + SystemErrorText(openErr));
             worst = std::max(worst, static_cast<int>(kExitFailed));
             continue;
         }
-        CMediumFileSystem fs;
-        fs.SetMediumRoot(mediaFolder);
         CMediaSession session(fs, prompt);
         switch (RecoverInterruptedConversion(session.fs(), prompt, mediaFolder)) {
             case RecoveryOutcome::NothingToDo:
@@ -192,6 +198,16 @@ int RunRecover(const RecoverRequest& request, std::ostream& out, std::ostream& e
         }
     }
     return worst;
+}
+
+int FinishOutput(int status, std::ostream& out, std::ostream& err) {
+    errno = 0;
+    if (out.flush()) return status;
+    const int writeErr = errno;
+    err << kProgram << "標準出力に書き込めませんでした"
+        << (writeErr ? ": " + SystemErrorText(writeErr) : std::string()) << '\n'
+        << std::flush;
+    return status == kExitOk ? static_cast<int>(kExitFailed) : status;
 }
 
 }  // namespace orvo

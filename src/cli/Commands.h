@@ -50,4 +50,9 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
 // medium is consistent afterwards (also with nothing to do), 1 otherwise.
 int RunRecover(const RecoverRequest& request, std::ostream& out, std::ostream& err);
 
+// Flushes `out` at the end of a run. Output that could not be written (a full disk, a closed
+// pipe) fails the run with a message on `err`: a script must not take a cut-short report for
+// a whole one. Returns the exit status: `status`, or 1 in place of 0 after such a failure.
+int FinishOutput(int status, std::ostream& out, std::ostream& err);
+
 }  // namespace orvo

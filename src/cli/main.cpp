@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "CommandLine.h"
+#include "Commands.h"
 #include "HeapSetup.h"
 #include "TerminalPrompt.h"
 
@@ -13,13 +14,14 @@ int main(int argc, char** argv) {
     orvo::SetUpHeapForLargeMedia();
     orvo::CommandLine line;
     int status = orvo::ParseCommandLine(argc, argv, line, std::cout, std::cerr);
-    if (status >= 0) return status;
+    if (status >= 0) return orvo::FinishOutput(status, std::cout, std::cerr);
     if (line.command == orvo::CommandLine::Command::Inspect)
-        return orvo::RunInspect(line.inspect, std::cout, std::cerr);
-    if (line.command == orvo::CommandLine::Command::Check)
-        return orvo::RunCheck(line.check, std::cout, std::cerr);
-    if (line.command == orvo::CommandLine::Command::Recover)
-        return orvo::RunRecover(line.recover, std::cout, std::cerr);
-    std::unique_ptr<orvo::ITerminal> terminal = orvo::OpenTerminal();
-    return orvo::RunConvert(line.convert, terminal.get(), std::cout, std::cerr);
+        status = orvo::RunInspect(line.inspect, std::cout, std::cerr);
+    else if (line.command == orvo::CommandLine::Command::Check)
+        status = orvo::RunCheck(line.check, std::cout, std::cerr);
+    else if (line.command == orvo::CommandLine::Command::Recover)
+        status = orvo::RunRecover(line.recover, std::cout, std::cerr);
+    else
+        status = orvo::RunConvert(line.convert, orvo::OpenTerminal().get(), std::cout, std::cerr);
+    return orvo::FinishOutput(status, std::cout, std::cerr);
 }

@@ -74,5 +74,23 @@ TEST_F(InspectRunTest, PrintsTablesAndReportsAFolderWithoutMedium) {
     EXPECT_NE(none.err.find("納品媒体が見つかりません。"), std::string::npos) << none.err;
 }
 
+// Output that cannot be written (here a full disk) fails the run: a script never takes a
+// cut-short report or plan for a whole one.
+TEST_F(InspectRunTest, OutputThatCannotBeWrittenFails) {
+    const std::string medium = Medium("m");
+    RunOptions o = Options();
+    o.outputTo = "/dev/full";
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{"inspect", medium},
+             std::vector<std::string>{"inspect", medium, "--json"},
+             std::vector<std::string>{"convert", medium, "--dry-run", "--json"},
+             std::vector<std::string>{"--help"},
+         }) {
+        RunResult r = RunProgram(args, o);
+        EXPECT_EQ(1, r.status) << args[0];
+        EXPECT_NE(std::string::npos, r.err.find("標準出力に書き込めませんでした")) << r.err;
+    }
+}
+
 }  // namespace
 }  // namespace orvo::test

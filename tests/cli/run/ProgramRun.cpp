@@ -62,7 +62,8 @@ void ProgramRun::Start() {
     ::setsid();
     if (slave >= 0) ::ioctl(slave, TIOCSCTTY, 0);
     int in = slave >= 0 ? slave : ::open("/dev/null", O_RDONLY);
-    int out = ::open(outPath_.c_str(), O_WRONLY | O_TRUNC);
+    int out = options_.outputTo.empty() ? ::open(outPath_.c_str(), O_WRONLY | O_TRUNC)
+                                        : ::open(options_.outputTo.c_str(), O_WRONLY);
     int err = ::open(errPath_.c_str(), O_WRONLY | O_TRUNC);
     if (in < 0 || out < 0 || err < 0) ::_exit(126);
     ::dup2(in, 0);

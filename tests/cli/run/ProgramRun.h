@@ -23,6 +23,8 @@ struct RunOptions {
     // When set, the program gets a pseudo-terminal as its controlling terminal and standard
     // input, and this text typed into it.
     std::string terminalInput;
+    // When set, standard output goes to this file (e.g. /dev/full) instead of being captured.
+    std::string outputTo;
 };
 
 // Exit statuses of a child that could not be started as asked.

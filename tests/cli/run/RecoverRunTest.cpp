@@ -99,5 +99,16 @@ TEST_F(RecoverRunTest, RecoveryThatCannotWriteFails) {
     EXPECT_EQ(interrupted, TreeContents(medium, true));
 }
 
+// A folder that cannot be opened is not reported as consistent.
+TEST_F(RecoverRunTest, FolderThatCannotBeOpenedFails) {
+    const std::string medium = Medium("m");
+    for (const std::string& folder : {medium + "missing", medium + "INDEX_D.XML"}) {
+        RunResult r = RunProgram({"recover", folder}, Options());
+        EXPECT_EQ(1, r.status) << folder;
+        EXPECT_NE(std::string::npos, r.err.find("納品媒体フォルダを開けません")) << r.err;
+        EXPECT_EQ(std::string::npos, r.out.find("中断された変換はありません。")) << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace orvo::test
