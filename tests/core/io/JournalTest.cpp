@@ -243,7 +243,10 @@ TEST(JournalLog, ModeRecordsOpenNothing) {
         {"M1:.3:777\n", "", 0700, EINVAL},        {"M3:dir3:777\n", "dir", 0700, EINVAL},
         {"E3:new4:7777\n", "new", 0755, 0},
     };
-    const mode_t umaskBefore = ::umask(022);
+    struct Umask {
+        mode_t before = ::umask(022);
+        ~Umask() { ::umask(before); }
+    } umask;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
         test::TempFolder dir;
@@ -259,7 +262,6 @@ TEST(JournalLog, ModeRecordsOpenNothing) {
         ASSERT_EQ(0, ::stat((root + c.path).c_str(), &st));
         EXPECT_EQ(c.mode, st.st_mode & 07777);
     }
-    ::umask(umaskBefore);
 }
 
 // Records that no journal writes (an unknown kind, a wrong number of fields) mark a log that is
@@ -290,15 +292,18 @@ TEST(JournalLog, WhatCannotBeSeenStopsRecovery) {
     struct Case {
         const char* name;
         const char* records;
-        FsOp op;
+        FsOp op;  // fails with `injected` for paths holding `pathContains`
         const char* pathContains;
-        int err;
+        int injected;
+        int err;  // of the recovery
     };
     const Case cases[] = {
-        {"renamed file's new place", "R5:a.txt5:x.txt\n", FsOp::Lstat, "x.txt", EIO},
-        {"renamed file's old place", "R5:a.txt5:x.txt\n", FsOp::Lstat, "a.txt", EIO},
-        {"kept file", "K5:a.txt1:0\n", FsOp::Lstat, "kept/0", EIO},
-        {"kept folder of a committed run", "K5:a.txt1:0\nX\n", FsOp::ListFolder, "kept", ENOTEMPTY},
+        {"renamed file's new place", "R5:a.txt5:x.txt\n", FsOp::Lstat, "x.txt", EIO, EIO},
+        {"renamed file's old place", "R5:a.txt5:x.txt\n", FsOp::Lstat, "a.txt", EIO, EIO},
+        {"kept file", "K5:a.txt1:0\n", FsOp::Lstat, "kept/0", EACCES, EACCES},
+        // The listing fails, so the removal leaves kept/0 where it is.
+        {"kept folder of a committed run", "K5:a.txt1:0\nX\n", FsOp::ListFolder, "kept", EACCES,
+         ENOTEMPTY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,7 +315,7 @@ TEST(JournalLog, WhatCannotBeSeenStopsRecovery) {
         test::WriteFile(root + ".orvo-journal/log", std::string("ORVO-JOURNAL 1\n") + c.records);
         const test::Tree before = test::SnapshotTree(root);
         FaultyFileSystem fs;
-        fs.Fail(c.op, c.err == ENOTEMPTY ? EACCES : c.err, c.pathContains, 0, -1);
+        fs.Fail(c.op, c.injected, c.pathContains, 0, -1);
         EXPECT_EQ(c.err, RecoverJournal(fs, root));
         EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
     }
