@@ -26,12 +26,15 @@ nlohmann::ordered_json CheckReportToJson(const std::string& folder,
                                          const MediumCheckReport& report) {
     nlohmann::ordered_json findings = nlohmann::ordered_json::array();
     for (const CheckFinding& finding : report.findings) {
-        findings.push_back({{"severity", ToString(finding.severity)},
-                            {"code", finding.code},
-                            {"file", finding.file},
-                            {"line", finding.line > 0 ? nlohmann::ordered_json(finding.line)
-                                                      : nlohmann::ordered_json(nullptr)},
-                            {"message", finding.message}});
+        nlohmann::ordered_json entry = {
+            {"severity", ToString(finding.severity)},
+            {"code", finding.code},
+            {"file", finding.file},
+            {"line", finding.line > 0 ? nlohmann::ordered_json(finding.line)
+                                      : nlohmann::ordered_json(nullptr)},
+            {"message", finding.message}};
+        if (finding.omitted) entry["omitted"] = finding.omitted;
+        findings.push_back(std::move(entry));
     }
     return {{"folder", folder},
             {"errors", report.errors()},

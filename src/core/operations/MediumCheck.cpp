@@ -1,6 +1,8 @@
 #include "core/operations/MediumCheck.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -159,7 +161,7 @@ void CMediumCheck::CheckDtd(const ManagementFile& file, const std::string& folde
         context_.Error("file-unreadable", dtd, 0, "DTDを読み込めません: " + SystemErrorText(error));
         return;
     }
-    const DtdValidation validation = ValidateWithDtd(file.doc, bytes);
+    const DtdValidation validation = ValidateWithDtd(file.doc, bytes, kMaxFindingsOfOneKind);
     if (validation.dtd != DtdStatus::Ok) {
         const XmlLineMessage first =
             validation.dtdErrors.empty() ? XmlLineMessage{} : validation.dtdErrors.front();
@@ -182,6 +184,8 @@ void CMediumCheck::CheckDtd(const ManagementFile& file, const std::string& folde
         else
             context_.Error("dtd-invalid", file.relative, error.line, std::move(message));
     }
+    context_.Omitted(builtIn ? FindingSeverity::Warning : FindingSeverity::Error, "dtd-invalid",
+                     file.relative, validation.omittedErrors);
 }
 
 void CMediumCheck::CheckStylesheets(const ManagementFile& file, const std::string& folder) {
@@ -246,27 +250,70 @@ std::string Entry(CheckContext& context, const std::string& folder, const char* 
 
 }  // namespace
 
+void CheckContext::Add(FindingSeverity severity, const char* code, std::string file, long line,
+                       std::string message) {
+    Kind& kind = kinds[{code, file}];
+    if (kind.kept >= kMaxFindingsOfOneKind) {
+        Omitted(severity, code, file, 1);
+        return;
+    }
+    ++kind.kept;
+    report.findings.push_back({severity, code, std::move(file), line, std::move(message)});
+}
+
+void CheckContext::Omitted(FindingSeverity severity, const char* code, const std::string& file,
+                           std::size_t count) {
+    if (count == 0) return;
+    Kind& kind = kinds[{code, file}];
+    if (kind.summary == SIZE_MAX) {
+        kind.summary = report.findings.size();
+        report.findings.push_back({severity, code, file, 0, {}});
+    }
+    report.findings[kind.summary].omitted += count;
+}
+
+void CheckContext::Finish() {
+    for (const auto& [key, kind] : kinds) {
+        if (kind.summary == SIZE_MAX) continue;
+        CheckFinding& summary = report.findings[kind.summary];
+        summary.message = "同じ指摘がほかに " + std::to_string(summary.omitted) +
+                          " 件あります。一覧では省略しています。";
+    }
+}
+
+namespace {
+
+int Count(const std::vector<CheckFinding>& findings, FindingSeverity severity) {
+    std::size_t count = 0;
+    for (const CheckFinding& f : findings) {
+        if (f.severity == severity) count += f.omitted ? f.omitted : 1;
+    }
+    return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
+}
+
+}  // namespace
+
 int MediumCheckReport::errors() const {
-    return static_cast<int>(std::count_if(findings.begin(), findings.end(), [](const auto& f) {
-        return f.severity == FindingSeverity::Error;
-    }));
+    return Count(findings, FindingSeverity::Error);
 }
 
 int MediumCheckReport::warnings() const {
-    return static_cast<int>(findings.size()) - errors();
+    return Count(findings, FindingSeverity::Warning);
 }
 
 const char* ToString(FindingSeverity severity) {
     return severity == FindingSeverity::Error ? "error" : "warning";
 }
 
-MediumCheckReport CheckMedium(IFileSystem& fs, const std::string& folder) {
-    MediumCheckReport report;
-    CheckContext context{fs, NormalizeFolderPath(folder), report};
-    if (context.root.empty()) return report;
+namespace {
+
+void CheckWholeMedium(CheckContext& context) {
+    MediumCheckReport& report = context.report;
+    IFileSystem& fs = context.fs;
+    if (context.root.empty()) return;
     fs.SetMediumRoot(context.root);
     const std::string indexName = Entry(context, "", "INDEX_D.XML", FileType::File);
-    if (indexName.empty()) return report;
+    if (indexName.empty()) return;
     report.mediumFound = true;
 
     CSilentPrompt prompt;
@@ -294,7 +341,7 @@ MediumCheckReport CheckMedium(IFileSystem& fs, const std::string& folder) {
         }
     }
     check.CheckEditions(index, survey, session);
-    if (!IsCadastralEdition(session.GetSurveyEdition())) return report;
+    if (!IsCadastralEdition(session.GetSurveyEdition())) return;
 
     const std::string tiseki = Entry(context, surveyFolder + "/", "TISEKI", FileType::Folder);
     const std::string tisekiFolder =
@@ -306,6 +353,15 @@ MediumCheckReport CheckMedium(IFileSystem& fs, const std::string& folder) {
     if (!survTskName.empty()) survTsk = check.Check(tisekiFolder, survTskName);
     CheckRecordFolders(context, session.areas(), survTsk.doc ? &survTsk.doc : nullptr,
                        !survTskName.empty() && !survTsk.doc, survTsk.relative, tisekiFolder);
+}
+
+}  // namespace
+
+MediumCheckReport CheckMedium(IFileSystem& fs, const std::string& folder) {
+    MediumCheckReport report;
+    CheckContext context{fs, NormalizeFolderPath(folder), report, {}};
+    CheckWholeMedium(context);
+    context.Finish();
     return report;
 }
 

@@ -31,8 +31,13 @@
 //                                      record names a folder no area has
 //   machine-dependent-character (warning)
 //                                      text of a management file outside JIS X 0208
+//
+// A hostile file can make millions of findings of one code. Of each code in each file the first
+// kMaxFindingsOfOneKind are kept; one more finding of that code and file, right after them,
+// stands for the rest and says how many there are (CheckFinding::omitted).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -48,11 +53,16 @@ struct CheckFinding {
     std::string file;  // relative to the medium, "/" separators
     long line = 0;     // 0: none
     std::string message;
+    // 0 for a finding of its own; else it stands for this many findings left out.
+    std::size_t omitted = 0;
 };
+
+inline constexpr std::size_t kMaxFindingsOfOneKind = 1000;
 
 struct MediumCheckReport {
     bool mediumFound = false;  // INDEX_D.XML is at the folder's root
     std::vector<CheckFinding> findings;
+    // The numbers of findings, those left out included.
     int errors() const;
     int warnings() const;
 };

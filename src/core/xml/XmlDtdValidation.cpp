@@ -20,8 +20,12 @@ std::string Text(const xmlChar* text) {
 // libxml2's errors on this thread, with their lines, for the lifetime of the object.
 class ErrorCollector {
 public:
-    explicit ErrorCollector(std::vector<XmlLineMessage>& out) noexcept
+    // Errors beyond `max` are only counted, in `omitted`.
+    explicit ErrorCollector(std::vector<XmlLineMessage>& out, std::size_t max = SIZE_MAX,
+                            std::size_t* omitted = nullptr) noexcept
         : out_(out),
+          max_(max),
+          omitted_(omitted),
           previous_(xmlStructuredError),
           previousContext_(xmlStructuredErrorContext),
           previousGeneric_(xmlGenericError),
@@ -38,6 +42,11 @@ public:
 
     static void OnError(void* self, xmlErrorPtr error) {
         if (!self || !error || error->level == XML_ERR_WARNING) return;
+        auto& collector = *static_cast<ErrorCollector*>(self);
+        if (collector.out_.size() >= collector.max_) {
+            if (collector.omitted_) ++*collector.omitted_;
+            return;
+        }
         std::string message = error->message ? error->message : "";
         while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back())))
             message.pop_back();
@@ -45,7 +54,7 @@ public:
         if (error->node && error->domain == XML_FROM_VALID)
             line = xmlGetLineNo(static_cast<xmlNodePtr>(error->node));
         try {
-            static_cast<ErrorCollector*>(self)->out_.push_back({line > 0 ? line : 0, message});
+            collector.out_.push_back({line > 0 ? line : 0, message});
         } catch (...) {
             // No memory for one more message: the ones before it stand.
         }
@@ -55,6 +64,8 @@ public:
 
 private:
     std::vector<XmlLineMessage>& out_;
+    std::size_t max_;
+    std::size_t* omitted_;
     xmlStructuredErrorFunc previous_;
     void* previousContext_;
     xmlGenericErrorFunc previousGeneric_;
@@ -176,7 +187,8 @@ XmlProlog ReadXmlProlog(const XmlDocument& doc) {
     return prolog;
 }
 
-DtdValidation ValidateWithDtd(const XmlDocument& doc, std::string_view dtdBytes) {
+DtdValidation ValidateWithDtd(const XmlDocument& doc, std::string_view dtdBytes,
+                              std::size_t maxErrors) {
     EnsureXmlLibraryReady();
     DtdValidation out;
     xmlDocPtr d = doc.get();
@@ -187,9 +199,12 @@ DtdValidation ValidateWithDtd(const XmlDocument& doc, std::string_view dtdBytes)
     xmlNodePtr root = xmlDocGetRootElement(d);
     const XmlProlog prolog = ReadXmlProlog(doc);
     if (root && prolog.hasDoctype && prolog.doctypeName != Text(root->name)) {
-        out.errors.push_back({std::max(0L, xmlGetLineNo(root)),
-                              "root element " + Text(root->name) +
-                                  " does not match the document type " + prolog.doctypeName});
+        if (maxErrors == 0)
+            ++out.omittedErrors;
+        else
+            out.errors.push_back({std::max(0L, xmlGetLineNo(root)),
+                                  "root element " + Text(root->name) +
+                                      " does not match the document type " + prolog.doctypeName});
     }
     std::unique_ptr<xmlValidCtxt, FreeValidCtxt> valid(xmlNewValidCtxt());
     if (!valid) {
@@ -199,7 +214,7 @@ DtdValidation ValidateWithDtd(const XmlDocument& doc, std::string_view dtdBytes)
     valid->error = nullptr;
     valid->warning = nullptr;
     valid->userData = nullptr;
-    ErrorCollector errors(out.errors);
+    ErrorCollector errors(out.errors, maxErrors, &out.omittedErrors);
     // For each error in a document that has a URL, libxml2 walks back over every node before
     // the failing one (looking for XInclude starts): with many errors, time grows with their
     // square. The messages need no file name, so the URL is set aside while validating.

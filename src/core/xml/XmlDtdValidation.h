@@ -4,6 +4,8 @@
 // follows the loader's rules (no entity is declared, substituted or fetched).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,13 +45,16 @@ struct DtdValidation {
     DtdStatus dtd = DtdStatus::Ok;
     std::vector<XmlLineMessage> dtdErrors;  // why the DTD could not be used (its own lines)
     std::vector<XmlLineMessage> errors;     // one per validity error of the document
+    std::size_t omittedErrors = 0;          // validity errors beyond `maxErrors`: counted only
 };
 
 // Parses `dtdBytes` as an external subset (its encoding from a byte-order mark or its text
 // declaration; without either, a DTD that is not UTF-8 is read in the document's encoding, as
 // media made on Windows carry them) and validates `doc` against it, the document element's name
-// included. The document's own internal subset is not used.
-DtdValidation ValidateWithDtd(const XmlDocument& doc, std::string_view dtdBytes);
+// included. The document's own internal subset is not used. At most `maxErrors` validity
+// errors are kept: a hostile file can make millions.
+DtdValidation ValidateWithDtd(const XmlDocument& doc, std::string_view dtdBytes,
+                              std::size_t maxErrors = SIZE_MAX);
 
 // The first "file:line: message" of a failed parse's diagnostics (XmlResult::diagnostics).
 XmlLineMessage FirstDiagnostic(const std::string& diagnostics);

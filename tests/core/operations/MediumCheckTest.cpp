@@ -371,6 +371,66 @@ TEST(MediumCheckTest, BuiltInDtdMakesValidityErrorsWarnings) {
     EXPECT_EQ(0, report.errors()) << Describe(report);
 }
 
+// A file with more findings of one code than are listed: the first ones, then one that stands
+// for the rest, and counts that include them all.
+struct ManyFindingsCase {
+    const char* name;
+    const char* code;
+    FindingSeverity severity;
+    // Inserted 1,500 times before the end of INDEX_D.XML; `declared`: its DTD is made after.
+    const char* line;
+    bool declared;
+};
+
+class ManyFindingsTest : public ::testing::TestWithParam<ManyFindingsCase> {};
+
+TEST_P(ManyFindingsTest, AreCountedBeyondThoseListed) {
+    const ManyFindingsCase& c = GetParam();
+    constexpr std::size_t kMade = 1500;
+    CleanMedium medium;
+    std::string xml = PlainIndexXml({});
+    const std::string dtd = PermissiveDtd(xml);
+    std::string lines;
+    for (std::size_t i = 0; i < kMade; ++i) lines += c.line;
+    xml.insert(xml.rfind("</"), lines);
+    medium.PutXml(kIndex, xml, c.declared ? "TIND_D01.DTD" : "");
+    if (!c.declared) medium.Put("TIND_D01.DTD", test::ToCp932(dtd));
+
+    const MediumCheckReport report = medium.Check();
+    std::size_t listed = 0, others = 0;
+    const CheckFinding* summary = nullptr;
+    for (std::size_t i = 0; i < report.findings.size(); ++i) {
+        const CheckFinding& f = report.findings[i];
+        if (f.code != c.code || f.file != kIndex) {
+            ++others;
+        } else if (f.omitted == 0) {
+            EXPECT_EQ(nullptr, summary) << "listed after the summary: " << f.message;
+            ++listed;
+        } else {
+            EXPECT_EQ(nullptr, summary) << "a second summary";
+            summary = &f;
+        }
+    }
+    EXPECT_EQ(kMaxFindingsOfOneKind, listed);
+    ASSERT_NE(nullptr, summary) << Describe(report);
+    EXPECT_EQ(kMade - kMaxFindingsOfOneKind, summary->omitted);
+    EXPECT_EQ(c.severity, summary->severity);
+    EXPECT_EQ(0, summary->line);
+    EXPECT_NE(std::string::npos, summary->message.find(" 500 件")) << summary->message;
+    const int total = c.severity == FindingSeverity::Error ? report.errors() : report.warnings();
+    EXPECT_EQ(static_cast<int>(kMade), total) << "others: " << others;
+}
+
+const ManyFindingsCase kManyFindings[] = {
+    // Counted where libxml2 reports them, before any message is kept.
+    {"ValidityErrors", "dtd-invalid", FindingSeverity::Error, "<undeclared/>", false},
+    // Counted as the check makes them.
+    {"MachineDependentCharacters", "machine-dependent-character", FindingSeverity::Warning,
+     "<備考>①</備考>\r\n", true},
+};
+INSTANTIATE_TEST_SUITE_P(Check, ManyFindingsTest, ::testing::ValuesIn(kManyFindings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The conversion renames the DTD and style sheets, writes the built-in DTD, renumbers the
 // photographs and rewrites SURV_TSK.XML: the check finds no error afterwards.
 TEST(MediumCheckTest, MediumJustConvertedHasNoError) {
