@@ -1,5 +1,6 @@
 # What `cmake --install` puts under the prefix (and what the Debian package holds):
 #   bin/                                 OrvoImageConverter, orvo-convert
+#   libexec/orvo-image-converter/        orvo-pdf-preview, which draws PDFs for the window
 #   share/applications/                  the launcher
 #   share/icons/hicolor/*/apps/          its icon, as SVG and as PNG at the usual sizes
 #   share/metainfo/                      the AppStream metadata
@@ -19,6 +20,8 @@ endif()
 
 if(TARGET OrvoImageConverter)
   install(TARGETS OrvoImageConverter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS orvo-pdf-preview
+    RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/orvo-image-converter)
   add_subdirectory(${ORVO_DESKTOP_DIR} ${CMAKE_BINARY_DIR}/resources/desktop)
   install(FILES ${ORVO_DESKTOP_DIR}/${ORVO_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -9,6 +9,7 @@
 
 #include "PreviewImages.h"
 #include "TempFolder.h"
+#include "gui/preview/PdfDrawing.h"
 #include "gui/preview/PhotoPreview.h"
 #include "gui/preview/PreviewDecoder.h"
 
@@ -18,6 +19,23 @@ using namespace orvo::test;
 namespace {
 
 const QSize kBox(400, 400);
+
+// The orvo-pdf-preview processes this process has started and not yet reaped.
+int DrawingProcesses() {
+    int count = 0;
+    const QString self = QString::number(::getpid());
+    for (const QFileInfo& entry : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(entry.filePath() + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // pid (comm) state ppid ...
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (line.contains("(orvo-pdf-previe") && fields.size() > 1 && fields[1] == self.toUtf8())
+            ++count;
+    }
+    return count;
+}
 
 void Write(const std::string& path, const QByteArray& bytes) {
     WriteFile(path, bytes.toStdString());
@@ -178,6 +196,41 @@ private slots:
         QVERIFY(result.image.isNull());
         QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
         QVERIFY(timer.elapsed() < 5000);
+    }
+
+    // A PDF is drawn in a process of its own: one that takes too long is given up when its time
+    // is up, when another file is asked for and when the pane closes, and nothing of it stays.
+    void pdfThatTakesTooLongIsGivenUp() {
+        TempFolder temp;
+        Write(temp / "slow.pdf", SlowPdf());
+        Write(temp / "b.png", Encoded(CornerMarkedImage(40, 80), "PNG"));
+        QElapsedTimer timer;
+
+        SetPdfDrawingProgram("", 1000);
+        timer.start();
+        const PreviewImage late = DecodePreview("", temp / "slow.pdf", kBox);
+        SetPdfDrawingProgram("", 0);
+        QVERIFY2(late.reason.contains("時間がかかりすぎる"), qPrintable(late.reason));
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(DrawingProcesses(), 0);
+
+        {
+            CPhotoPreview pane;
+            pane.ShowFile("", temp / "slow.pdf");
+            QTRY_COMPARE(DrawingProcesses(), 1);
+            timer.restart();
+            pane.ShowFile("", temp / "b.png");
+            QTRY_VERIFY(!pane.pending());
+            QCOMPARE(pane.image().size(), QSize(40, 80));
+            QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+            QTRY_COMPARE(DrawingProcesses(), 0);
+
+            pane.ShowFile("", temp / "slow.pdf");
+            QTRY_COMPARE(DrawingProcesses(), 1);
+            timer.restart();
+        }
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(DrawingProcesses(), 0);
     }
 
     // A cut-off JPEG is shown as far as it goes or refused; it never brings the window down.

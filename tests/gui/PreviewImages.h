@@ -1,5 +1,6 @@
 // Picture files for preview tests, made in memory: a JPEG carrying an EXIF orientation, a
-// one-page PDF, PNG and JPEG headers that claim enormous pictures.
+// one-page PDF, one that takes minutes to draw, PNG and JPEG headers that claim enormous
+// pictures.
 #pragma once
 
 #include <QBuffer>
@@ -116,6 +117,32 @@ inline QByteArray OnePagePdf() {
         painter.fillRect(QRect(0, 0, writer.width(), writer.height() / 2), Qt::green);
     }
     return bytes;
+}
+
+// A one-page PDF of 22 KB whose page strokes `lines` separate lines: drawing it keeps a PDF
+// renderer busy for a minute or more.
+inline QByteArray SlowPdf(int lines = 500000) {
+    QByteArray content = "0.1 w\n";
+    for (int i = 0; i < lines; ++i) content += "10 10 m 585 832 l S\n";
+    const QByteArray stream = qCompress(content, 9).mid(4);  // the zlib stream alone
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>");
+    object("<< /Length " + QByteArray::number(stream.size()) +
+           " /Filter /FlateDecode >>\nstream\n" + stream + "\nendstream");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    pdf +=
+        "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 inline bool Near(QColor got, QColor want) {

@@ -12,7 +12,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-for f in bin/OrvoImageConverter bin/orvo-convert; do
+for f in bin/OrvoImageConverter bin/orvo-convert libexec/orvo-image-converter/orvo-pdf-preview; do
   [ -x "$prefix/$f" ] || fail "$f missing or not executable"
 done
 "$prefix/bin/orvo-convert" --help >/dev/null || fail "installed orvo-convert --help failed"

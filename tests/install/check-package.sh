@@ -24,6 +24,7 @@ for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libqt6pdf6 libxml2 libutf8proc2
 done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/OrvoImageConverter ./usr/bin/orvo-convert \
+  ./usr/libexec/orvo-image-converter/orvo-pdf-preview \
   ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml; do
   echo "$files" | grep -qx "$f" || { echo "FAIL: package lacks $f"; status=1; }
 done

@@ -23,6 +23,7 @@ CPhotoPreview::CPhotoPreview(QWidget* parent) : QWidget(parent), cache_(kCacheKi
 
 CPhotoPreview::~CPhotoPreview() {
     // A decode in progress posts to this object: it has to end before the object does.
+    if (cancel_) cancel_->store(true);
     pool_.clear();
     pool_.waitForDone();
 }
@@ -36,6 +37,8 @@ void CPhotoPreview::ShowFile(const std::string& medium, const std::string& path)
     if (path == path_ && !path.empty()) return;
     path_ = path;
     pool_.clear();
+    if (cancel_) cancel_->store(true);
+    cancel_.reset();
     if (path.empty()) {
         pending_ = false;
         Show({});
@@ -52,8 +55,10 @@ void CPhotoPreview::ShowFile(const std::string& medium, const std::string& path)
     shown_ = loading;
     scaled_ = QPixmap();
     update();
-    pool_.start([this, medium, path] {
-        PreviewImage result = DecodePreview(medium, path, kDecodeBox);
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    pool_.start([this, medium, path, cancel = cancel_] {
+        PreviewImage result = DecodePreview(medium, path, kDecodeBox, cancel.get());
+        if (result.cancelled) return;
         QMetaObject::invokeMethod(
             this, [this, path, result = std::move(result)] { Decoded(path, result); },
             Qt::QueuedConnection);

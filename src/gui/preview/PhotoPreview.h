@@ -1,7 +1,8 @@
 // CPhotoPreview: the pane beside the deliverable list that shows the current row's file.
 //
 // ShowFile hands the file to a worker thread (one decode at a time; a request that has not
-// started yet when the next one comes is dropped) and shows "読み込み中…" meanwhile. The
+// started yet when the next one comes is dropped, and a PDF being drawn is given up) and shows
+// "読み込み中…" meanwhile. The
 // result comes back as a queued call; a result for a file that is no longer the one asked for
 // is kept in the cache but not shown. The last few results are cached by path, so going back
 // to a row shows it at once. What cannot be shown is shown as its reason, in plain text.
@@ -11,6 +12,8 @@
 #include <QPixmap>
 #include <QThreadPool>
 #include <QWidget>
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "gui/preview/PreviewDecoder.h"
@@ -54,6 +57,8 @@ private:
     void Show(const PreviewImage& result);
 
     QThreadPool pool_;
+    // Set to give up the decode asked for last (another file is asked for, the pane closes).
+    std::shared_ptr<std::atomic<bool>> cancel_;
     QCache<QByteArray, PreviewImage> cache_;  // by path
     std::string path_;
     PreviewImage shown_;

@@ -4,12 +4,11 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QStringList>
 #include <cstring>
 
 #include "core/io/MediumFileSystem.h"
+#include "gui/preview/PdfDrawing.h"
 
 namespace orvo {
 namespace {
@@ -78,31 +77,39 @@ QSize FitInto(QSize size, QSize box) {
     return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-PreviewImage DecodePdf(const QByteArray& bytes, QSize box) {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready) {
-        if (document.error() == QPdfDocument::Error::IncorrectPassword)
-            return Refused(QString::fromUtf8("パスワードで保護されたPDFのため表示できません。"));
-        return Refused(QString::fromUtf8("PDFが壊れているため表示できません。"));
+PreviewImage DecodePdf(const QByteArray& bytes, QSize box, const std::atomic<bool>* cancel) {
+    PdfPage page;
+    switch (DrawPdfElsewhere(bytes, box, cancel, page)) {
+        case PdfDrawing::Done:
+            break;
+        case PdfDrawing::NoProgram:
+            return Refused(QString::fromUtf8(
+                "PDFを表示するプログラム（orvo-pdf-preview）が見つからないため表示できません。"));
+        case PdfDrawing::TimedOut:
+            return Refused(QString::fromUtf8("PDFの描画に時間がかかりすぎるため表示しません。"));
+        case PdfDrawing::Cancelled: {
+            PreviewImage cancelled;
+            cancelled.cancelled = true;
+            return cancelled;
+        }
+        case PdfDrawing::Failed:
+            return Refused(QString::fromUtf8("PDFを描画できないため表示しません。"));
     }
-    if (document.pageCount() < 1) return Refused(QString::fromUtf8("PDFにページがありません。"));
-    const QSizeF points = document.pagePointSize(0);
-    if (points.width() <= 0 || points.height() <= 0)
-        return Refused(QString::fromUtf8("PDFが壊れているため表示できません。"));
-    // Points are 1/72 inch; the page is shown at 150 dpi at most, and fitted into the box.
-    const QSize natural = (points * 150.0 / 72.0).toSize().expandedTo(QSize(1, 1));
+    switch (page.status) {
+        case PdfPageStatus::Drawn:
+            break;
+        case PdfPageStatus::Password:
+            return Refused(QString::fromUtf8("パスワードで保護されたPDFのため表示できません。"));
+        case PdfPageStatus::Broken:
+            return Refused(QString::fromUtf8("PDFが壊れているため表示できません。"));
+        case PdfPageStatus::NoPage:
+            return Refused(QString::fromUtf8("PDFにページがありません。"));
+        case PdfPageStatus::NotDrawn:
+            return Refused(QString::fromUtf8("PDFのページを描画できません。"));
+    }
     PreviewImage result;
-    result.fullSize = points.toSize();
-    const QImage page = document.render(0, FitInto(natural, box));
-    if (page.isNull()) return Refused(QString::fromUtf8("PDFのページを描画できません。"));
-    // The page is rendered without paper: put it on white.
-    result.image = QImage(page.size(), QImage::Format_RGB32);
-    result.image.fill(Qt::white);
-    QPainter(&result.image).drawImage(0, 0, page);
+    result.fullSize = page.points;
+    result.image = std::move(page.image);
     return result;
 }
 
@@ -174,9 +181,10 @@ PreviewImage DecodeImage(const QByteArray& bytes, const QByteArray& format, QSiz
 
 }  // namespace
 
-PreviewImage DecodePreviewBytes(const QByteArray& bytes, QSize box) {
+PreviewImage DecodePreviewBytes(const QByteArray& bytes, QSize box,
+                                const std::atomic<bool>* cancel) {
     if (bytes.isEmpty()) return Refused(QString::fromUtf8("空のファイルです。"));
-    if (bytes.startsWith("%PDF-")) return DecodePdf(bytes, box);
+    if (bytes.startsWith("%PDF-")) return DecodePdf(bytes, box, cancel);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -186,11 +194,12 @@ PreviewImage DecodePreviewBytes(const QByteArray& bytes, QSize box) {
     return DecodeImage(bytes, format, box);
 }
 
-PreviewImage DecodePreview(const std::string& medium, const std::string& path, QSize box) {
+PreviewImage DecodePreview(const std::string& medium, const std::string& path, QSize box,
+                           const std::atomic<bool>* cancel) {
     QByteArray bytes;
     const QString reason = ReadRegularFile(medium, path, bytes);
     if (!reason.isEmpty()) return Refused(reason);
-    return DecodePreviewBytes(bytes, box);
+    return DecodePreviewBytes(bytes, box, cancel);
 }
 
 }  // namespace orvo
