@@ -3,6 +3,8 @@
 #include <libxml/parserInternals.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "core/xml/XmlEncodings.h"
@@ -95,10 +97,16 @@ XmlStatus RuledParse::Parse(std::string_view bytes, const std::string& url, DocP
     doc.reset();
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return XmlStatus::TooLarge;
     if (!ctxt_) return XmlStatus::OutOfMemory;
+    if (const long line = LineOfCrowdedTag(bytes, kMaxAttributesPerTag)) {
+        capture_.Add(url + ":" + std::to_string(line) + ": error: a start tag with more than " +
+                     std::to_string(kMaxAttributesPerTag) + " attributes (refused)");
+        return XmlStatus::ParseFailed;
+    }
     previous_ = t_current;
     t_current = this;
     doc.reset(xmlCtxtReadMemory(ctxt_, bytes.data(), static_cast<int>(bytes.size()), url.c_str(),
-                                nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_BIG_LINES));
+                                nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_BIG_LINES));
     t_current = previous_;
 
     XmlStatus status = XmlStatus::Ok;
@@ -115,6 +123,114 @@ XmlStatus RuledParse::Parse(std::string_view bytes, const std::string& url, DocP
 void RuledParse::RefuseEntities() noexcept {
     entityDeclared_ = true;
     if (ctxt_) xmlStopParser(ctxt_);
+}
+
+namespace {
+
+// How a document's characters lie in its bytes, detected as libxml2 detects its encoding.
+struct CodeUnits {
+    int size = 1;  // bytes per code unit: 1, 2 (UTF-16) or 4 (UTF-32)
+    bool bigEndian = false;
+    bool ebcdic = false;
+};
+
+CodeUnits CodeUnitsOf(std::string_view b) {
+    const auto starts = [&](std::string_view prefix) {
+        return b.substr(0, prefix.size()) == prefix;
+    };
+    using namespace std::string_view_literals;
+    if (starts("\x00\x00\xFE\xFF"sv) || starts("\x00\x00\x00\x3C"sv)) return {4, true, false};
+    if (starts("\xFF\xFE\x00\x00"sv) || starts("\x3C\x00\x00\x00"sv)) return {4, false, false};
+    if (starts("\xFE\xFF"sv) || starts("\x00\x3C\x00\x3F"sv)) return {2, true, false};
+    if (starts("\xFF\xFE"sv) || starts("\x3C\x00\x3F\x00"sv)) return {2, false, false};
+    if (starts("\x4C\x6F\xA7\x94"sv)) return {1, false, true};
+    return {};
+}
+
+// The ASCII character a code unit stands for; 0 for anything else.
+char AsciiOf(const CodeUnits& units, const unsigned char* p) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < units.size; ++i)
+        value |= std::uint32_t(p[i]) << (8 * (units.bigEndian ? units.size - 1 - i : i));
+    if (!units.ebcdic) return value < 0x80 ? static_cast<char>(value) : 0;
+    switch (value) {  // the characters a start tag is found by, where EBCDIC code pages agree
+        case 0x4C:
+            return '<';
+        case 0x6E:
+            return '>';
+        case 0x7E:
+            return '=';
+        case 0x7F:
+            return '"';
+        case 0x7D:
+            return '\'';
+        case 0x5A:
+            return '!';
+        case 0x6F:
+            return '?';
+        case 0x61:
+            return '/';
+        case 0x25:
+            return '\n';
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+long LineOfCrowdedTag(std::string_view bytes, std::size_t max) noexcept {
+    const CodeUnits units = CodeUnitsOf(bytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto step = static_cast<std::size_t>(units.size);
+    const std::size_t end = bytes.size() - bytes.size() % step;
+    const bool plain = step == 1 && !units.ebcdic;
+    const auto at = [&](std::size_t i) {
+        return plain ? (p[i] < 0x80 ? static_cast<char>(p[i]) : 0) : AsciiOf(units, p + i);
+    };
+    // The next code unit from `i` on that is `c` (`end` when there is none).
+    const auto next = [&](std::size_t i, char c) {
+        if (plain) {
+            const void* found = i < end ? std::memchr(p + i, c, end - i) : nullptr;
+            return found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - p)
+                         : end;
+        }
+        while (i < end && at(i) != c) i += step;
+        return i;
+    };
+    const auto lineOf = [&](std::size_t i) {
+        long line = 1;
+        for (std::size_t j = 0; j < i; j += step) line += at(j) == '\n';
+        return line;
+    };
+
+    for (std::size_t i = next(0, '<'); i < end; i = next(i, '<')) {
+        const std::size_t tag = i;
+        i += step;
+        if (i >= end) break;
+        const char first = at(i);
+        // Comments, CDATA, declarations and processing instructions are skipped to the next
+        // '>'; end tags have no attributes.
+        if (first == '!' || first == '?' || first == '/') {
+            i = next(i, '>');
+            continue;
+        }
+        char quote = 0;
+        std::size_t attributes = 0;
+        for (; i < end; i += step) {
+            const char c = at(i);
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                if (++attributes > max) return lineOf(tag);
+            } else if (c == '>' || c == '<') {
+                break;
+            }
+        }
+    }
+    return 0;
 }
 
 bool IsBlankText(xmlNodePtr node) noexcept {

@@ -6,6 +6,7 @@
 
 #include <libxml/parser.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,17 @@ private:
     bool entityDeclared_ = false;
     RuledParse* previous_ = nullptr;
 };
+
+// libxml2 compares each attribute of a start tag with every one before it, so a tag with a
+// hundred thousand attributes takes minutes to parse. Management files have a few per element;
+// a document with a start tag of more attributes than this is refused before it is parsed.
+inline constexpr std::size_t kMaxAttributesPerTag = 1000;
+
+// The line of the first start tag in `bytes` with more than `max` attributes, 0 when there is
+// none. Reads the bytes in the encoding libxml2 would detect (UTF-8 and other ASCII-based
+// encodings, UTF-16, UTF-32, EBCDIC). Counts generously (text in comments and CDATA may be
+// taken for tags), so a document it passes has no such tag.
+long LineOfCrowdedTag(std::string_view bytes, std::size_t max) noexcept;
 
 // XML's white space: space, tab, CR, LF.
 constexpr bool IsXmlSpace(char c) {

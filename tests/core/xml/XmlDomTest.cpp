@@ -1,10 +1,13 @@
 // Hostile documents, and the editing and saving of the DOM layer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "TempFolder.h"
 #include "core/xml/XmlDom.h"
+#include "core/xml/XmlParseRules.h"
+#include "core/xml/XmlPartsParser.h"
 
 namespace orvo {
 namespace {
@@ -40,6 +43,88 @@ TEST(XmlDocument, EntityDeclarationsAreRefusedAndNothingExternalIsRead) {
     ASSERT_TRUE(doc.Serialize(out, result));
     EXPECT_EQ(std::string::npos, out.find("SECRET"));
     EXPECT_NE(std::string::npos, out.find("<r>x&e;y</r>")) << out;
+}
+
+// A document of `attributes` attributes on one start tag on its second line, in UTF-8.
+std::string CrowdedTag(int attributes, const std::string& value = "v") {
+    std::string xml = "<?xml version=\"1.0\"?>\n<r";
+    for (int i = 0; i < attributes; ++i) xml += " a" + std::to_string(i) + "=\"" + value + "\"";
+    return xml + "/>\n";
+}
+
+// `ascii` in UTF-16 or UTF-32 code units of `size` bytes, with a byte-order mark.
+std::string Widened(const std::string& ascii, int size, bool bigEndian) {
+    std::string out;
+    for (int i = -1; i < static_cast<int>(ascii.size()); ++i) {
+        const std::uint32_t c = i < 0 ? 0xFEFF : static_cast<unsigned char>(ascii[i]);
+        for (int b = 0; b < size; ++b)
+            out += static_cast<char>(c >> (8 * (bigEndian ? size - 1 - b : b)) & 0xFF);
+    }
+    return out;
+}
+
+// `ascii` in EBCDIC (IBM037), for the characters the documents below use.
+std::string Ebcdic(const std::string& ascii) {
+    const std::string from = "<?xml version=\"1.0\" encoding=\"IBM037\"?>/r a0123456789v\n";
+    const char to[] =
+        "\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95\x7E\x7F\xF1\x4B"
+        "\xF0\x7F\x40\x85\x95\x83\x96\x84\x89\x95\x87\x7E\x7F\xC9\xC2\xD4\xF0"
+        "\xF3\xF7\x7F\x6F\x6E\x61\x99\x40\x81\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8"
+        "\xF9\xA5\x25";
+    std::string out;
+    for (char c : ascii) out += to[from.find(c)];
+    return out;
+}
+
+TEST(XmlParseRules, StartTagsWithTooManyAttributesAreFound) {
+    using xmlparse::LineOfCrowdedTag;
+    constexpr std::size_t kMax = 20;
+    const struct {
+        const char* name;
+        std::string bytes;
+        long line;
+    } cases[] = {
+        {"at the limit", CrowdedTag(20), 0},
+        {"above it", CrowdedTag(21), 2},
+        {"values holding = and >", CrowdedTag(20, "x=y>z"), 0},
+        {"quotes of the other kind", "<r a='\"=' b=\"'=\"/>", 0},
+        {"comment", "<r><!-- " + std::string(100, '=') + " --></r>", 0},
+        {"attributes of many tags", "<r>" + std::string(30, 'x') + "<a x='1'/><b x='1'/></r>", 0},
+        {"UTF-16LE", Widened(CrowdedTag(21), 2, false), 2},
+        {"UTF-16BE", Widened(CrowdedTag(21), 2, true), 2},
+        {"UTF-32LE", Widened(CrowdedTag(21), 4, false), 2},
+        {"UTF-16LE at the limit", Widened(CrowdedTag(20), 2, false), 0},
+        {"EBCDIC",
+         Ebcdic("<?xml version=\"1.0\" encoding=\"IBM037\"?>\n" + CrowdedTag(21).substr(22)), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.line, LineOfCrowdedTag(c.bytes, kMax));
+    }
+}
+
+// libxml2 compares each attribute with every one before it: 200,000 of them would take hours.
+TEST(XmlDocument, StartTagWithTooManyAttributesIsRefused) {
+    const std::string xml = CrowdedTag(200000);
+    XmlResult result;
+    EXPECT_FALSE(XmlDocument::Parse(xml, "crowded.xml", result));
+    EXPECT_EQ(XmlStatus::ParseFailed, result.status);
+    EXPECT_NE(
+        std::string::npos,
+        result.diagnostics.find("crowded.xml:2: error: a start tag with more than 1000 attributes"))
+        << result.diagnostics;
+    struct : XmlPartsVisitor {
+        void OnDocumentElementBegin(XmlNode) noexcept override { ++calls; }
+        void OnDocumentElementChild(XmlNode) noexcept override { ++calls; }
+        void OnDocumentElementEnd(XmlNode) noexcept override { ++calls; }
+        int calls = 0;
+    } visitor;
+    XmlResult parts;
+    EXPECT_FALSE(ParseXmlInParts(xml, "crowded.xml", visitor, parts));
+    EXPECT_EQ(XmlStatus::ParseFailed, parts.status);
+    EXPECT_EQ(0, visitor.calls);
+
+    EXPECT_TRUE(XmlDocument::Parse(CrowdedTag(1000), "full.xml", result)) << result.diagnostics;
 }
 
 TEST(XmlNode, SetTextEscapesMarkupCharacters) {
