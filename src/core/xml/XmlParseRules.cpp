@@ -97,9 +97,10 @@ XmlStatus RuledParse::Parse(std::string_view bytes, const std::string& url, DocP
     doc.reset();
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return XmlStatus::TooLarge;
     if (!ctxt_) return XmlStatus::OutOfMemory;
-    if (const long line = LineOfCrowdedTag(bytes, kMaxAttributesPerTag)) {
-        capture_.Add(url + ":" + std::to_string(line) + ": error: a start tag with more than " +
-                     std::to_string(kMaxAttributesPerTag) + " attributes (refused)");
+    if (const MarkupExcess excess = FindMarkupExcess(bytes, kMaxAttributesPerTag, kMaxElements);
+        excess.line) {
+        capture_.Add(url + ":" + std::to_string(excess.line) + ": error: " + excess.what +
+                     " (refused)");
         return XmlStatus::ParseFailed;
     }
     previous_ = t_current;
@@ -179,7 +180,8 @@ char AsciiOf(const CodeUnits& units, const unsigned char* p) {
 
 }  // namespace
 
-long LineOfCrowdedTag(std::string_view bytes, std::size_t max) noexcept {
+MarkupExcess FindMarkupExcess(std::string_view bytes, std::size_t maxAttributes,
+                              std::size_t maxElements) {
     const CodeUnits units = CodeUnitsOf(bytes);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto step = static_cast<std::size_t>(units.size);
@@ -204,6 +206,7 @@ long LineOfCrowdedTag(std::string_view bytes, std::size_t max) noexcept {
         return line;
     };
 
+    std::size_t elements = 0;
     for (std::size_t i = next(0, '<'); i < end; i = next(i, '<')) {
         const std::size_t tag = i;
         i += step;
@@ -215,6 +218,8 @@ long LineOfCrowdedTag(std::string_view bytes, std::size_t max) noexcept {
             i = next(i, '>');
             continue;
         }
+        if (++elements > maxElements)
+            return {lineOf(tag), "more than " + std::to_string(maxElements) + " elements"};
         char quote = 0;
         std::size_t attributes = 0;
         for (; i < end; i += step) {
@@ -224,13 +229,15 @@ long LineOfCrowdedTag(std::string_view bytes, std::size_t max) noexcept {
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '=') {
-                if (++attributes > max) return lineOf(tag);
+                if (++attributes > maxAttributes)
+                    return {lineOf(tag), "a start tag with more than " +
+                                             std::to_string(maxAttributes) + " attributes"};
             } else if (c == '>' || c == '<') {
                 break;
             }
         }
     }
-    return 0;
+    return {};
 }
 
 bool IsBlankText(xmlNodePtr node) noexcept {

@@ -54,16 +54,24 @@ private:
     RuledParse* previous_ = nullptr;
 };
 
-// libxml2 compares each attribute of a start tag with every one before it, so a tag with a
-// hundred thousand attributes takes minutes to parse. Management files have a few per element;
-// a document with a start tag of more attributes than this is refused before it is parsed.
+// What a document may hold before it is parsed. libxml2 compares each attribute of a start tag
+// with every one before it, so a tag with a hundred thousand attributes takes minutes; and a
+// tree costs up to 36 times the bytes of a file of tiny elements. Management files have a few
+// attributes per element, and 20,000 photographs make about 60,000 elements.
 inline constexpr std::size_t kMaxAttributesPerTag = 1000;
+inline constexpr std::size_t kMaxElements = 2000000;
 
-// The line of the first start tag in `bytes` with more than `max` attributes, 0 when there is
-// none. Reads the bytes in the encoding libxml2 would detect (UTF-8 and other ASCII-based
-// encodings, UTF-16, UTF-32, EBCDIC). Counts generously (text in comments and CDATA may be
-// taken for tags), so a document it passes has no such tag.
-long LineOfCrowdedTag(std::string_view bytes, std::size_t max) noexcept;
+// The first place in `bytes` where a start tag has more than `maxAttributes` attributes or the
+// start tags exceed `maxElements`: its line (0 when there is none) and what is exceeded. Reads
+// the bytes in the encoding libxml2 would detect (UTF-8 and other ASCII-based encodings,
+// UTF-16, UTF-32, EBCDIC). Counts generously (text in comments and CDATA may be taken for
+// tags), so a document it passes has no such place.
+struct MarkupExcess {
+    long line = 0;
+    std::string what;
+};
+MarkupExcess FindMarkupExcess(std::string_view bytes, std::size_t maxAttributes,
+                              std::size_t maxElements);
 
 // XML's white space: space, tab, CR, LF.
 constexpr bool IsXmlSpace(char c) {
