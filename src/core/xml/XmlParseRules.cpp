@@ -99,8 +99,16 @@ XmlStatus RuledParse::Parse(std::string_view bytes, const std::string& url, DocP
     if (!ctxt_) return XmlStatus::OutOfMemory;
     if (const MarkupExcess excess = FindMarkupExcess(bytes, kMaxAttributesPerTag, kMaxElements);
         excess.line) {
-        capture_.Add(url + ":" + std::to_string(excess.line) + ": error: " + excess.what +
-                     " (refused)");
+        try {
+            capture_.Add(url + ":" + std::to_string(excess.line) + ": error: " +
+                         (excess.kind == MarkupExcess::Kind::Attributes
+                              ? "a start tag with more than " +
+                                    std::to_string(kMaxAttributesPerTag) + " attributes"
+                              : "more than " + std::to_string(kMaxElements) + " elements") +
+                         " (refused)");
+        } catch (...) {
+            // No memory for the message: the refusal stands without it.
+        }
         return XmlStatus::ParseFailed;
     }
     previous_ = t_current;
@@ -181,7 +189,7 @@ char AsciiOf(const CodeUnits& units, const unsigned char* p) {
 }  // namespace
 
 MarkupExcess FindMarkupExcess(std::string_view bytes, std::size_t maxAttributes,
-                              std::size_t maxElements) {
+                              std::size_t maxElements) noexcept {
     const CodeUnits units = CodeUnitsOf(bytes);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto step = static_cast<std::size_t>(units.size);
@@ -218,8 +226,7 @@ MarkupExcess FindMarkupExcess(std::string_view bytes, std::size_t maxAttributes,
             i = next(i, '>');
             continue;
         }
-        if (++elements > maxElements)
-            return {lineOf(tag), "more than " + std::to_string(maxElements) + " elements"};
+        if (++elements > maxElements) return {lineOf(tag), MarkupExcess::Kind::Elements};
         char quote = 0;
         std::size_t attributes = 0;
         for (; i < end; i += step) {
@@ -230,8 +237,7 @@ MarkupExcess FindMarkupExcess(std::string_view bytes, std::size_t maxAttributes,
                 quote = c;
             } else if (c == '=') {
                 if (++attributes > maxAttributes)
-                    return {lineOf(tag), "a start tag with more than " +
-                                             std::to_string(maxAttributes) + " attributes"};
+                    return {lineOf(tag), MarkupExcess::Kind::Attributes};
             } else if (c == '>' || c == '<') {
                 break;
             }

@@ -62,16 +62,17 @@ inline constexpr std::size_t kMaxAttributesPerTag = 1000;
 inline constexpr std::size_t kMaxElements = 2000000;
 
 // The first place in `bytes` where a start tag has more than `maxAttributes` attributes or the
-// start tags exceed `maxElements`: its line (0 when there is none) and what is exceeded. Reads
+// start tags exceed `maxElements`: its line (0 when there is none) and which limit it is. Reads
 // the bytes in the encoding libxml2 would detect (UTF-8 and other ASCII-based encodings,
 // UTF-16, UTF-32, EBCDIC). Counts generously (text in comments and CDATA may be taken for
 // tags), so a document it passes has no such place.
 struct MarkupExcess {
+    enum class Kind { None, Attributes, Elements };
     long line = 0;
-    std::string what;
+    Kind kind = Kind::None;
 };
 MarkupExcess FindMarkupExcess(std::string_view bytes, std::size_t maxAttributes,
-                              std::size_t maxElements);
+                              std::size_t maxElements) noexcept;
 
 // XML's white space: space, tab, CR, LF.
 constexpr bool IsXmlSpace(char c) {

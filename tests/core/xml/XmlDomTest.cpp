@@ -78,6 +78,9 @@ std::string Ebcdic(const std::string& ascii) {
 
 TEST(XmlParseRules, TooManyAttributesOrElementsAreFound) {
     constexpr std::size_t kMax = 20;
+    constexpr auto kNone = xmlparse::MarkupExcess::Kind::None;
+    constexpr auto kAttributes = xmlparse::MarkupExcess::Kind::Attributes;
+    constexpr auto kElements = xmlparse::MarkupExcess::Kind::Elements;
     const auto elements = [](int count) {
         std::string xml = "<r>\n";
         for (int i = 1; i < count; ++i) xml += "<e a='1'/><!-- <c/> --></e>";
@@ -87,28 +90,28 @@ TEST(XmlParseRules, TooManyAttributesOrElementsAreFound) {
         const char* name;
         std::string bytes;
         long line;
-        const char* what;
+        xmlparse::MarkupExcess::Kind kind;
     } cases[] = {
-        {"at the limit", CrowdedTag(20), 0, ""},
-        {"above it", CrowdedTag(21), 2, "a start tag with more than 20 attributes"},
-        {"values holding = and >", CrowdedTag(20, "x=y>z"), 0, ""},
-        {"quotes of the other kind", "<r a='\"=' b=\"'=\"/>", 0, ""},
-        {"comment", "<r><!-- " + std::string(100, '=') + " --></r>", 0, ""},
-        {"UTF-16LE", Widened(CrowdedTag(21), 2, false), 2, "attributes"},
-        {"UTF-16BE", Widened(CrowdedTag(21), 2, true), 2, "attributes"},
-        {"UTF-32LE", Widened(CrowdedTag(21), 4, false), 2, "attributes"},
-        {"UTF-16LE at the limit", Widened(CrowdedTag(20), 2, false), 0, ""},
+        {"at the limit", CrowdedTag(20), 0, kNone},
+        {"above it", CrowdedTag(21), 2, kAttributes},
+        {"values holding = and >", CrowdedTag(20, "x=y>z"), 0, kNone},
+        {"quotes of the other kind", "<r a='\"=' b=\"'=\"/>", 0, kNone},
+        {"comment", "<r><!-- " + std::string(100, '=') + " --></r>", 0, kNone},
+        {"UTF-16LE", Widened(CrowdedTag(21), 2, false), 2, kAttributes},
+        {"UTF-16BE", Widened(CrowdedTag(21), 2, true), 2, kAttributes},
+        {"UTF-32LE", Widened(CrowdedTag(21), 4, false), 2, kAttributes},
+        {"UTF-16LE at the limit", Widened(CrowdedTag(20), 2, false), 0, kNone},
         {"EBCDIC",
          Ebcdic("<?xml version=\"1.0\" encoding=\"IBM037\"?>\n" + CrowdedTag(21).substr(22)), 2,
-         "attributes"},
-        {"elements at the limit", elements(20), 0, ""},
-        {"more elements", elements(21), 2, "more than 20 elements"},
+         kAttributes},
+        {"elements at the limit", elements(20), 0, kNone},
+        {"more elements", elements(21), 2, kElements},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const xmlparse::MarkupExcess excess = xmlparse::FindMarkupExcess(c.bytes, kMax, kMax);
         EXPECT_EQ(c.line, excess.line);
-        EXPECT_NE(std::string::npos, excess.what.find(c.what)) << excess.what;
+        EXPECT_EQ(c.kind, excess.kind);
     }
 }
 
