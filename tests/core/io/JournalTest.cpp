@@ -199,6 +199,15 @@ INSTANTIATE_TEST_SUITE_P(Changes, Journal, testing::ValuesIn(kChanges),
                              return name;
                          });
 
+// The folder "medium/" in `dir`, holding a journal whose log has `records` after its header,
+// and an empty kept/ folder. Returns the medium's path, ending in "/".
+std::string MediumWithLog(const test::TempFolder& dir, const std::string& records) {
+    const std::string root = dir / "medium/";
+    test::MakeFolders(root + ".orvo-journal/kept");
+    test::WriteFile(root + ".orvo-journal/log", "ORVO-JOURNAL 1\n" + records);
+    return root;
+}
+
 // The log lies on the medium: a record that names a path outside it is not followed, and
 // nothing is changed.
 TEST(JournalLog, PathsLeavingTheMediumAreRefused) {
@@ -217,11 +226,9 @@ TEST(JournalLog, PathsLeavingTheMediumAreRefused) {
     for (const std::string& r : records) {
         SCOPED_TRACE(r);
         test::TempFolder dir;
-        const std::string root = dir / "medium/";
-        test::MakeFolders(root + ".orvo-journal/kept");
+        const std::string root = MediumWithLog(dir, r);
         test::WriteFile(root + "a.txt", "A");
         test::WriteFile(dir / "outside.txt", "outside");
-        test::WriteFile(root + ".orvo-journal/log", "ORVO-JOURNAL 1\n" + r);
         const test::Tree medium = test::SnapshotTree(root);
         EXPECT_EQ(EINVAL, RecoverJournal(RealFileSystem(), root));
         EXPECT_EQ("outside", test::ReadFile(dir / "outside.txt"));
@@ -250,13 +257,11 @@ TEST(JournalLog, ModeRecordsOpenNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
         test::TempFolder dir;
-        const std::string root = dir / "medium/";
-        test::MakeFolders(root + ".orvo-journal/kept");
+        const std::string root = MediumWithLog(dir, c.record);
         test::MakeFolders(root + "dir");
         test::WriteFile(root + "a.out", "#!/bin/sh\n");
         for (const char* path : {"", "dir", "a.out"})
             ASSERT_EQ(0, ::chmod((root + path).c_str(), *path == 'a' ? 0600 : 0700));
-        test::WriteFile(root + ".orvo-journal/log", std::string("ORVO-JOURNAL 1\n") + c.record);
         EXPECT_EQ(c.err, RecoverJournal(RealFileSystem(), root));
         struct stat st {};
         ASSERT_EQ(0, ::stat((root + c.path).c_str(), &st));
@@ -275,10 +280,8 @@ TEST(JournalLog, RecordsNoJournalWritesAreRefused) {
     for (const char* records : logs) {
         SCOPED_TRACE(records);
         test::TempFolder dir;
-        const std::string root = dir / "medium/";
-        test::MakeFolders(root + ".orvo-journal/kept");
+        const std::string root = MediumWithLog(dir, records);
         test::WriteFile(root + "a.txt", "A");
-        test::WriteFile(root + ".orvo-journal/log", std::string("ORVO-JOURNAL 1\n") + records);
         EXPECT_EQ(EINVAL, RecoverJournal(RealFileSystem(), root));
         EXPECT_EQ("A", test::ReadFile(root + "a.txt"));
         EXPECT_TRUE(test::Exists(root + ".orvo-journal/log"));
@@ -308,11 +311,9 @@ TEST(JournalLog, WhatCannotBeSeenStopsRecovery) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempFolder dir;
-        const std::string root = dir / "medium/";
-        test::MakeFolders(root + ".orvo-journal/kept");
+        const std::string root = MediumWithLog(dir, c.records);
         // a.txt was renamed to x.txt, or kept as kept/0.
         test::WriteFile(root + (c.records[0] == 'R' ? "x.txt" : ".orvo-journal/kept/0"), "A");
-        test::WriteFile(root + ".orvo-journal/log", std::string("ORVO-JOURNAL 1\n") + c.records);
         const test::Tree before = test::SnapshotTree(root);
         FaultyFileSystem fs;
         fs.Fail(c.op, c.injected, c.pathContains, 0, -1);
