@@ -1,5 +1,6 @@
 // The photo preview: what it shows for pictures, PDFs and files it must not or cannot show,
 // and how the pane hands decoding to a worker and keeps recent results.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,8 +22,8 @@ namespace {
 const QSize kBox(400, 400);
 
 // The orvo-pdf-preview processes this process has started and not yet reaped.
-int DrawingProcesses() {
-    int count = 0;
+QList<QString> DrawingProcesses() {
+    QList<QString> pids;
     const QString self = QString::number(::getpid());
     for (const QFileInfo& entry : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(entry.filePath() + "/stat");
@@ -32,9 +33,9 @@ int DrawingProcesses() {
         const qsizetype close = line.lastIndexOf(')');
         const QList<QByteArray> fields = line.mid(close + 2).split(' ');
         if (line.contains("(orvo-pdf-previe") && fields.size() > 1 && fields[1] == self.toUtf8())
-            ++count;
+            pids.append(entry.fileName());
     }
-    return count;
+    return pids;
 }
 
 void Write(const std::string& path, const QByteArray& bytes) {
@@ -212,25 +213,39 @@ private slots:
         SetPdfDrawingProgram("", 0);
         QVERIFY2(late.reason.contains("時間がかかりすぎる"), qPrintable(late.reason));
         QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(DrawingProcesses(), 0);
+        QCOMPARE(DrawingProcesses().size(), 0);
 
         {
+            // A descriptor of this process that is not closed on exec (the medium's folder, say)
+            // does not reach the drawing process, which runs under its limits.
+            const int held = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY);
+            QVERIFY(held >= 0);
             CPhotoPreview pane;
             pane.ShowFile("", temp / "slow.pdf");
-            QTRY_COMPARE(DrawingProcesses(), 1);
+            QTRY_COMPARE(DrawingProcesses().size(), 1);
+            const QString helper = "/proc/" + DrawingProcesses().front();
+            for (const QFileInfo& fd :
+                 QDir(helper + "/fd")
+                     .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                QVERIFY2(fd.symLinkTarget() != QDir::cleanPath(QString::fromStdString(temp.path())),
+                         qPrintable(fd.fileName()));
+            QFile limits(helper + "/limits");
+            QVERIFY(limits.open(QIODevice::ReadOnly));
+            QVERIFY(QRegularExpression("Max cpu time +30 +30").match(limits.readAll()).hasMatch());
+            ::close(held);
             timer.restart();
             pane.ShowFile("", temp / "b.png");
             QTRY_VERIFY(!pane.pending());
             QCOMPARE(pane.image().size(), QSize(40, 80));
             QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-            QTRY_COMPARE(DrawingProcesses(), 0);
+            QTRY_COMPARE(DrawingProcesses().size(), 0);
 
             pane.ShowFile("", temp / "slow.pdf");
-            QTRY_COMPARE(DrawingProcesses(), 1);
+            QTRY_COMPARE(DrawingProcesses().size(), 1);
             timer.restart();
         }
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(DrawingProcesses(), 0);
+        QCOMPARE(DrawingProcesses().size(), 0);
     }
 
     // A cut-off JPEG is shown as far as it goes or refused; it never brings the window down.
