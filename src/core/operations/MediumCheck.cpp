@@ -248,41 +248,6 @@ std::string Entry(CheckContext& context, const std::string& folder, const char* 
     return SplitFileName(path);
 }
 
-}  // namespace
-
-void CheckContext::Add(FindingSeverity severity, const char* code, std::string file, long line,
-                       std::string message) {
-    Kind& kind = kinds[{code, file}];
-    if (kind.kept >= kMaxFindingsOfOneKind) {
-        Omitted(severity, code, file, 1);
-        return;
-    }
-    ++kind.kept;
-    report.findings.push_back({severity, code, std::move(file), line, std::move(message)});
-}
-
-void CheckContext::Omitted(FindingSeverity severity, const char* code, const std::string& file,
-                           std::size_t count) {
-    if (count == 0) return;
-    Kind& kind = kinds[{code, file}];
-    if (kind.summary == SIZE_MAX) {
-        kind.summary = report.findings.size();
-        report.findings.push_back({severity, code, file, 0, {}});
-    }
-    report.findings[kind.summary].omitted += count;
-}
-
-void CheckContext::Finish() {
-    for (const auto& [key, kind] : kinds) {
-        if (kind.summary == SIZE_MAX) continue;
-        CheckFinding& summary = report.findings[kind.summary];
-        summary.message = "同じ指摘がほかに " + std::to_string(summary.omitted) +
-                          " 件あります。一覧では省略しています。";
-    }
-}
-
-namespace {
-
 int Count(const std::vector<CheckFinding>& findings, FindingSeverity severity) {
     std::size_t count = 0;
     for (const CheckFinding& f : findings) {
@@ -290,22 +255,6 @@ int Count(const std::vector<CheckFinding>& findings, FindingSeverity severity) {
     }
     return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
 }
-
-}  // namespace
-
-int MediumCheckReport::errors() const {
-    return Count(findings, FindingSeverity::Error);
-}
-
-int MediumCheckReport::warnings() const {
-    return Count(findings, FindingSeverity::Warning);
-}
-
-const char* ToString(FindingSeverity severity) {
-    return severity == FindingSeverity::Error ? "error" : "warning";
-}
-
-namespace {
 
 void CheckWholeMedium(CheckContext& context) {
     MediumCheckReport& report = context.report;
@@ -356,6 +305,49 @@ void CheckWholeMedium(CheckContext& context) {
 }
 
 }  // namespace
+
+void CheckContext::Add(FindingSeverity severity, const char* code, std::string file, long line,
+                       std::string message) {
+    Kind& kind = kinds[{code, file}];
+    if (kind.kept >= kMaxFindingsOfOneKind) {
+        Omitted(severity, code, file, 1);
+        return;
+    }
+    ++kind.kept;
+    report.findings.push_back({severity, code, std::move(file), line, std::move(message)});
+}
+
+void CheckContext::Omitted(FindingSeverity severity, const char* code, const std::string& file,
+                           std::size_t count) {
+    if (count == 0) return;
+    Kind& kind = kinds[{code, file}];
+    if (kind.summary == SIZE_MAX) {
+        kind.summary = report.findings.size();
+        report.findings.push_back({severity, code, file, 0, {}});
+    }
+    report.findings[kind.summary].omitted += count;
+}
+
+void CheckContext::Finish() {
+    for (const auto& [key, kind] : kinds) {
+        if (kind.summary == SIZE_MAX) continue;
+        CheckFinding& summary = report.findings[kind.summary];
+        summary.message = "同じ指摘がほかに " + std::to_string(summary.omitted) +
+                          " 件あります。一覧では省略しています。";
+    }
+}
+
+int MediumCheckReport::errors() const {
+    return Count(findings, FindingSeverity::Error);
+}
+
+int MediumCheckReport::warnings() const {
+    return Count(findings, FindingSeverity::Warning);
+}
+
+const char* ToString(FindingSeverity severity) {
+    return severity == FindingSeverity::Error ? "error" : "warning";
+}
 
 MediumCheckReport CheckMedium(IFileSystem& fs, const std::string& folder) {
     MediumCheckReport report;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gui/preview/PreviewDecoder.h"
+
 namespace orvo {
 namespace {
 
@@ -46,10 +48,8 @@ PdfPage DrawPdfFirstPage(const QByteArray& bytes, QSize box) {
     if (points.width() <= 0 || points.height() <= 0) return result;
     result.points = points.toSize();
     // Points are 1/72 inch; the page is drawn at 150 dpi at most, and fitted into the box.
-    QSize size = (points * 150.0 / 72.0).toSize().expandedTo(QSize(1, 1));
-    if (size.width() > box.width() || size.height() > box.height())
-        size = size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const QImage page = document.render(0, size);
+    const QImage page =
+        document.render(0, FitInto((points * 150.0 / 72.0).toSize().expandedTo(QSize(1, 1)), box));
     if (page.isNull()) {
         result.status = PdfPageStatus::NotDrawn;
         return result;

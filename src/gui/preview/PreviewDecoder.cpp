@@ -71,12 +71,6 @@ QString ReadRegularFile(const std::string& medium, const std::string& path, QByt
     return reason;
 }
 
-// `size` fitted into `box`, aspect ratio kept, never enlarged.
-QSize FitInto(QSize size, QSize box) {
-    if (size.width() <= box.width() && size.height() <= box.height()) return size;
-    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
 PreviewImage DecodePdf(const QByteArray& bytes, QSize box, const std::atomic<bool>* cancel) {
     PdfPage page;
     switch (DrawPdfElsewhere(bytes, box, cancel, page)) {
@@ -180,6 +174,11 @@ PreviewImage DecodeImage(const QByteArray& bytes, const QByteArray& format, QSiz
 }
 
 }  // namespace
+
+QSize FitInto(QSize size, QSize box) {
+    if (size.width() <= box.width() && size.height() <= box.height()) return size;
+    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
 
 PreviewImage DecodePreviewBytes(const QByteArray& bytes, QSize box,
                                 const std::atomic<bool>* cancel) {

@@ -31,6 +31,9 @@ struct PreviewImage {
 inline constexpr std::size_t kMaxPreviewFileBytes = 256u << 20;
 inline constexpr int kMaxPreviewDecodeMegabytes = 128;
 
+// `size` fitted into `box`, aspect ratio kept, never enlarged.
+QSize FitInto(QSize size, QSize box);
+
 // Decodes `path` to an image that fits `box` (aspect ratio kept, never enlarged). `medium` is
 // the loaded medium's folder ("" when none): paths below it are confined to it. A PDF is drawn
 // in another process (PdfDrawing.h), given up as soon as `cancel` (may be null) is set.
