@@ -14,6 +14,8 @@ class GoAheadPrompt final : public IPrompt {
 public:
     MsgAnswer confirm = MsgAnswer::Ok;
     MsgAnswer deletion = MsgAnswer::Yes;
+    // Retry/Cancel questions answered Retry before the first Cancel.
+    int retries = 0;
     std::vector<std::string> texts;
 
     MsgAnswer Ask(const std::string& text, MsgIcon, MsgButtons buttons) override {
@@ -24,7 +26,9 @@ public:
             case MsgButtons::YesNo:
                 return deletion;
             case MsgButtons::RetryCancel:
-                return MsgAnswer::Cancel;
+                if (retries == 0) return MsgAnswer::Cancel;
+                --retries;
+                return MsgAnswer::Retry;
             default:
                 return MsgAnswer::Ok;
         }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -42,9 +43,10 @@ CadastralMedium MakeMedium() {
 test::RunResult Convert(const CadastralMedium& m,
                         std::function<void(long, FsOp, const std::string&)> hook = {},
                         std::function<void(FaultyFileSystem&)> faults = {},
-                        std::vector<std::string>* texts = nullptr) {
+                        std::vector<std::string>* texts = nullptr, int retries = 0) {
     test::FaultySession faulty(m.work);
     auto& [fs, prompt, session] = faulty;
+    prompt.retries = retries;
     LoadMedia(session, m.root);
     session.SetMark({2}, false);
     session.AddDeliverable(m.outside + "new.jpg", 1, "", "新規");
@@ -214,6 +216,50 @@ TEST_F(CrashSafety, FailureAtAnyWritePutsTheMediumBack) {
     }
     EXPECT_GT(failed, runs / 2);
     std::printf("[ %ld writes, %d failed runs checked ]\n", writes, runs);
+}
+
+TEST_F(CrashSafety, RenameFailingOnceIsGotOverWithRetry) {
+    // Every rename of a clean run, the placement's (made behind the run) among them.
+    long renames = 0;
+    {
+        CadastralMedium m = MakeMedium();
+        Convert(m, {}, [&](FaultyFileSystem& fs) {
+            fs.failWrite = [&](long, FsOp op, const std::string&) {
+                renames += op == FsOp::RenameNoReplace;
+                return 0;
+            };
+        });
+    }
+    ASSERT_GT(renames, 5);
+
+    int asked = 0;
+    for (long n = 1; n <= renames; ++n) {
+        SCOPED_TRACE("rename " + std::to_string(n) + " fails once");
+        CadastralMedium m = MakeMedium();
+        long seen = 0;
+        std::vector<std::string> texts;
+        const test::RunResult result = Convert(
+            m, {},
+            [&](FaultyFileSystem& fs) {
+                fs.failWrite = [&](long, FsOp op, const std::string&) {
+                    return op == FsOp::RenameNoReplace && ++seen == n ? EIO : 0;
+                };
+            },
+            &texts, 1);
+        const bool retried = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.starts_with("ファイルを名称変更できません。");
+        });
+        asked += retried;
+        // A rename that asked is done again and the run goes on to the end; a file written
+        // whole in one step (INDEX_D.XML, say) fails its step and the medium is put back.
+        if (retried) {
+            EXPECT_EQ(test::RunResult::Converted, result);
+        }
+        ExpectBeforeOrAfter(m, result == test::RunResult::Converted);
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(asked, 0);
+    std::printf("[ %ld renames checked, %d asked ]\n", renames, asked);
 }
 
 }  // namespace
