@@ -219,7 +219,8 @@ TEST_F(CrashSafety, FailureAtAnyWritePutsTheMediumBack) {
 }
 
 TEST_F(CrashSafety, RenameFailingOnceIsGotOverWithRetry) {
-    // Every rename of a clean run, the placement's (made behind the run) among them.
+    // Every rename of a clean run: the photographs', the management files' and the moves into
+    // the journal.
     long renames = 0;
     {
         CadastralMedium m = MakeMedium();
@@ -255,7 +256,12 @@ TEST_F(CrashSafety, RenameFailingOnceIsGotOverWithRetry) {
         if (retried) {
             EXPECT_EQ(test::RunResult::Converted, result);
         }
-        ExpectBeforeOrAfter(m, result == test::RunResult::Converted);
+        if (result == test::RunResult::Converted) {
+            EXPECT_EQ("", test::TreeDiff(after_, test::SnapshotTree(m.root)));
+        } else {
+            ExpectBeforeOrAfter(m, false);
+        }
+        EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), m.root));
         if (HasFailure()) return;
     }
     EXPECT_GT(asked, 0);
