@@ -3,14 +3,18 @@
 // The kernel runs a chain's operations in order and different chains side by side on its
 // own worker threads, while the calling thread only submits and waits. With --records, every
 // change is preceded in its chain by the write of a journal record (one log per record
-// folder, in MEDIUM/.rename-chains/), as a journaled conversion would write it.
+// folder, in MEDIUM/.rename-chains/), as a journaled conversion would write it. With
+// --durable as well, each deleted file is moved into MEDIUM/.rename-chains/kept/ instead, and
+// after the last chain the file system is flushed (syncfs) and the kept files are deleted, as a
+// journaled conversion commits.
 //
-//   rename_chains MEDIUM [--records]
+//   rename_chains MEDIUM [--records [--durable]]
 #include <fcntl.h>
 #include <linux/io_uring.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +36,8 @@ struct Chain {
     int folder = -1;                   // O_PATH descriptor of the record folder
     std::vector<std::string> names;    // names[0] is deleted, names[i] becomes names[i - 1]
     int log = -1;                      // with --records
+    int kept = -1;                     // with --durable: the folder deleted files move to,
+    std::string keptName;              // under the record folder's name
     std::vector<std::string> records;  // one per change
     unsigned size() const { return static_cast<unsigned>(names.size() * (log < 0 ? 1 : 2)); }
 };
@@ -135,7 +141,11 @@ void QueueChain(Ring& ring, const Chain& chain) {
         io_uring_sqe& change = ring.Queue(i + 1 < count);
         change.fd = chain.folder;
         change.addr = reinterpret_cast<__u64>(chain.names[i].c_str());
-        if (i == 0) {
+        if (i == 0 && chain.kept >= 0) {
+            change.opcode = IORING_OP_RENAMEAT;
+            change.len = static_cast<__u32>(chain.kept);
+            change.addr2 = reinterpret_cast<__u64>(chain.keptName.c_str());
+        } else if (i == 0) {
             change.opcode = IORING_OP_UNLINKAT;
         } else {
             change.opcode = IORING_OP_RENAMEAT;
@@ -154,17 +164,28 @@ std::string Record(const std::string& from, const std::string& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool records = argc == 3 && std::strcmp(argv[2], "--records") == 0;
-    if (argc < 2 || argc > 3 || (argc == 3 && !records)) {
-        std::fprintf(stderr, "usage: rename_chains MEDIUM [--records]\n");
+    const bool records = argc >= 3 && std::strcmp(argv[2], "--records") == 0;
+    const bool durable = argc == 4 && std::strcmp(argv[3], "--durable") == 0;
+    if (argc < 2 || argc > 4 || (argc >= 3 && !records) || (argc == 4 && !durable)) {
+        std::fprintf(stderr, "usage: rename_chains MEDIUM [--records [--durable]]\n");
         return 2;
     }
     const std::string medium = std::string(argv[1]) + "/";
     const std::string work = "SURVEY/TISEKI/WORK/";
     const std::string logs = medium + ".rename-chains/";
+    const std::string keptPath = logs + "kept/";
     if (records && ::mkdir(logs.c_str(), 0700) != 0) {
         std::perror(logs.c_str());
         return 1;
+    }
+    int kept = -1;
+    if (durable) {
+        if (::mkdir(keptPath.c_str(), 0700) != 0) {
+            std::perror(keptPath.c_str());
+            return 1;
+        }
+        kept = ::open(keptPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (kept < 0) return 1;
     }
     std::vector<Chain> chains;
     for (const std::string& area : SortedNames(medium + work)) {
@@ -173,6 +194,8 @@ int main(int argc, char** argv) {
         if (chain.names.empty()) continue;
         chain.folder = ::open((medium + work + area).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (chain.folder < 0) return 1;
+        chain.kept = kept;
+        chain.keptName = area;
         if (records) {
             chain.log =
                 ::open((logs + area).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -204,6 +227,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "rename_chains: %s\n", std::strerror(-failure));
             return 1;
         }
+    }
+    if (durable) {
+        // The commit: everything flushed, then what the journal kept deleted.
+        const int root = ::open(medium.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0 || ::syncfs(root) != 0) {
+            std::perror("syncfs");
+            return 1;
+        }
+        for (const std::string& name : SortedNames(keptPath))
+            if (::unlink((keptPath + name).c_str()) != 0) return 1;
     }
     return 0;
 }
