@@ -222,8 +222,9 @@ private slots:
             QVERIFY(held >= 0);
             CPhotoPreview pane;
             pane.ShowFile("", temp / "slow.pdf");
-            QTRY_COMPARE(DrawingProcesses().size(), 1);
-            const QString helper = "/proc/" + DrawingProcesses().front();
+            QList<QString> drawing;
+            QTRY_COMPARE((drawing = DrawingProcesses()).size(), 1);
+            const QString helper = "/proc/" + drawing.front();
             for (const QFileInfo& fd :
                  QDir(helper + "/fd")
                      .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))

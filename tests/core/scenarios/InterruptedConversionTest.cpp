@@ -101,6 +101,19 @@ protected:
             ::unsetenv("TMPDIR");
     }
 
+    // The calls that change data in a clean run, of the kind `only` (FsOp::Count: every kind).
+    static long WritesOfACleanRun(FsOp only = FsOp::Count) {
+        long writes = 0;
+        CadastralMedium m = MakeMedium();
+        Convert(m, {}, [&](FaultyFileSystem& fs) {
+            fs.failWrite = [&](long, FsOp op, const std::string&) {
+                writes += only == FsOp::Count || op == only;
+                return 0;
+            };
+        });
+        return writes;
+    }
+
     // The medium equals `before_` or (when `mayBeDone`) `after_`; nothing outside changed.
     void ExpectBeforeOrAfter(const CadastralMedium& m, bool mayBeDone) {
         const test::Tree now = test::SnapshotTree(m.root);
@@ -157,17 +170,7 @@ TEST_F(CrashSafety, KilledBeforeAnyCallRecoversToBeforeOrConverted) {
 }
 
 TEST_F(CrashSafety, FailureAtAnyWritePutsTheMediumBack) {
-    // Every write of a clean run.
-    long writes = 0;
-    {
-        CadastralMedium m = MakeMedium();
-        Convert(m, {}, [&](FaultyFileSystem& fs) {
-            fs.failWrite = [&](long n, FsOp, const std::string&) {
-                writes = n;
-                return 0;
-            };
-        });
-    }
+    const long writes = WritesOfACleanRun();
     ASSERT_GT(writes, 30);
 
     int runs = 0, failed = 0;
@@ -221,16 +224,7 @@ TEST_F(CrashSafety, FailureAtAnyWritePutsTheMediumBack) {
 TEST_F(CrashSafety, RenameFailingOnceIsGotOverWithRetry) {
     // Every rename of a clean run: the photographs', the management files' and the moves into
     // the journal.
-    long renames = 0;
-    {
-        CadastralMedium m = MakeMedium();
-        Convert(m, {}, [&](FaultyFileSystem& fs) {
-            fs.failWrite = [&](long, FsOp op, const std::string&) {
-                renames += op == FsOp::RenameNoReplace;
-                return 0;
-            };
-        });
-    }
+    const long renames = WritesOfACleanRun(FsOp::RenameNoReplace);
     ASSERT_GT(renames, 5);
 
     int asked = 0;
