@@ -6,11 +6,18 @@ namespace orvo::test {
 
 FaultyFileSystem& FaultyFileSystem::Fail(FsOp op, int error, std::string pathContains, int skip,
                                          int times) {
+    std::lock_guard lock(mutex_);
     faults_.push_back({op, error, std::move(pathContains), skip, times});
     return *this;
 }
 
+void FaultyFileSystem::ClearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
 int FaultyFileSystem::Check(FsOp op, const std::string& path) {
+    std::lock_guard lock(mutex_);
     ++calls_;
     ++perOp_[static_cast<int>(op)];
     if (beforeEach) beforeEach(calls_, op, path);
@@ -28,6 +35,7 @@ int FaultyFileSystem::Check(FsOp op, const std::string& path) {
 }
 
 int FaultyFileSystem::CheckWrite(FsOp op, const std::string& path) {
+    std::lock_guard lock(mutex_);
     if (int e = Check(op, path)) return e;
     ++writes_;
     return failWrite ? failWrite(writes_, op, path) : 0;
@@ -46,7 +54,10 @@ int FaultyFileSystem::OpenFile(const std::string& path, unsigned flags, mode_t m
     if (int e = writing ? CheckWrite(FsOp::OpenFile, path) : Check(FsOp::OpenFile, path))
         return fd = -1, e;
     const int e = inner_.OpenFile(path, flags, mode, fd);
-    if (e == 0 && writing) writeFds_.insert(fd);
+    if (e == 0 && writing) {
+        std::lock_guard lock(mutex_);
+        writeFds_.insert(fd);
+    }
     return e;
 }
 int FaultyFileSystem::Read(int fd, void* buffer, std::size_t size, std::size_t& got) {
@@ -78,7 +89,11 @@ int FaultyFileSystem::SpaceOf(int fd, FileSystemSpace& out) {
     return inner_.SpaceOf(fd, out);
 }
 int FaultyFileSystem::Close(int fd) {
-    const bool writing = writeFds_.erase(fd) != 0;
+    bool writing = false;
+    {
+        std::lock_guard lock(mutex_);
+        writing = writeFds_.erase(fd) != 0;
+    }
     if (int e = writing ? CheckWrite(FsOp::Close, {}) : Check(FsOp::Close, {})) {
         ::close(fd);  // the descriptor is gone either way, as with close(2)
         return e;

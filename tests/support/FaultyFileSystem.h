@@ -1,9 +1,11 @@
 // A file system for tests: forwards to the real one, counts every call and fails chosen
 // calls with a chosen errno, so retry loops, "first failure stops" and crash points can be
-// tested without a broken disk.
+// tested without a broken disk. Thread-safe: the counting, the faults and the hooks are
+// serialised (the calls themselves are not).
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -49,7 +51,7 @@ public:
     // Makes matching calls fail. Returns *this for chaining.
     FaultyFileSystem& Fail(FsOp op, int error, std::string pathContains = {}, int skip = 0,
                            int times = 1);
-    void ClearFaults() { faults_.clear(); }
+    void ClearFaults();
 
     // When set, SpaceOf answers this instead of the real file system: a full or
     // short-named file system without one.
@@ -96,6 +98,7 @@ private:
     int CheckWrite(FsOp op, const std::string& path);
 
     IFileSystem& inner_;
+    std::recursive_mutex mutex_;  // a hook may call this file system again
     std::vector<Fault> faults_;
     long calls_ = 0;
     long perOp_[static_cast<int>(FsOp::Count)] = {};

@@ -60,7 +60,68 @@ void CFileOps::SetWorkFolder(const std::string& folder) {
 }
 
 std::string CFileOps::ResolveName(const std::string& path) {
+    if (writeBehind_ && !(cache_ && cache_->Holds(path))) Settle();
+    return ResolveNameNow(path);
+}
+
+std::string CFileOps::ResolveNameNow(const std::string& path) {
     return cache_ ? cache_->ResolveFileName(path) : ResolveFileName(*fs_, path);
+}
+
+void CFileOps::BeginWriteBehind() {
+    if (writeBehind_ || writeBehindLanes_ <= 0) return;
+    cancelled_ = false;
+    writeBehind_ = std::make_unique<CWriteBehind>(
+        [this](const PendingChange& c) { return MakeChange(c); }, writeBehindLanes_);
+}
+
+bool CFileOps::EndWriteBehind() {
+    if (!writeBehind_) return true;
+    const bool ok = Settle();
+    writeBehind_.reset();
+    cancelled_ = false;
+    return ok;
+}
+
+// On a write-behind lane, beside the other lanes; the caller waits in Settle before it uses the
+// file system itself.
+int CFileOps::MakeChange(const PendingChange& change) {
+    if (change.kind == PendingChange::Kind::Rename)
+        return fs_->RenameNoReplace(change.path, change.to);
+    bool removed = false;
+    return DeleteOnce(change.path, removed);
+}
+
+bool CFileOps::Settle() {
+    if (!writeBehind_) return true;
+    if (cancelled_) return false;
+    bool failed = false;
+    while (const auto failure = writeBehind_->Wait()) {
+        failed = true;
+        if (!Recover(*failure)) {
+            writeBehind_->Drop();
+            cancelled_ = true;
+            break;
+        }
+    }
+    // The listings were taken again while later changes still waited.
+    if (failed) NoteUnknown();
+    return !cancelled_;
+}
+
+bool CFileOps::Recover(const CWriteBehind::Failure& failure) {
+    const PendingChange& change = failure.change;
+    lastError_ = failure.error;
+    NoteUnknown();
+    if (change.kind == PendingChange::Kind::Rename) {
+        if (!IsFile(*fs_, ResolveNameNow(change.named)) && IsFile(*fs_, ResolveNameNow(change.to)))
+            return true;  // moved already
+        if (!AskRetry(Format(kCannotRename, {change.named, change.to, GetLastErrorText()})))
+            return false;
+        return RenameNow(change.named, change.to);
+    }
+    if (!AskRetry(Format(kCannotDelete, {change.named, GetLastErrorText()}))) return false;
+    return DeleteNow(change.named);
 }
 
 void CFileOps::NoteCreated(const std::string& path) {
@@ -77,7 +138,8 @@ void CFileOps::NoteUnknown() {
 
 bool CFileOps::IsExistingFile(const std::string& path) {
     if (cache_ && !cache_->MayExist(path)) return false;
-    return IsFile(*fs_, ResolveName(path));
+    if (!Settle()) return false;
+    return IsFile(*fs_, ResolveNameNow(path));
 }
 
 bool CFileOps::AskRetry(const std::string& text) {
@@ -89,6 +151,7 @@ std::string CFileOps::GetLastErrorText() const {
 }
 
 bool CFileOps::IsFolderWritable(const std::string& folder) {
+    if (!Settle()) return false;
     FileStat st;
     if (fs_->Stat(folder, st) != 0 || st.type != FileType::Folder) return false;
     const std::string dir = NormalizeFolderPath(folder);
@@ -129,6 +192,7 @@ bool CFileOps::IsFolderWritable(const std::string& folder) {
 }
 
 bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPath) {
+    if (!Settle()) return false;
     for (;;) {
         // A regular file in the cached listing needs no stat; else the exact name first: one
         // stat when the file is where the medium says.
@@ -137,7 +201,8 @@ bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPat
             return true;
         }
         std::string found = path;
-        if (IsFile(*fs_, found) || ((found = ResolveName(path)) != path && IsFile(*fs_, found))) {
+        if (IsFile(*fs_, found) ||
+            ((found = ResolveNameNow(path)) != path && IsFile(*fs_, found))) {
             if (actualPath) *actualPath = found;
             return true;
         }
@@ -147,13 +212,30 @@ bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPat
 }
 
 bool CFileOps::DeleteFileQuiet(const std::string& path) {
+    if (!Settle()) return false;
     return orvo::DeleteFileQuiet(*fs_, path, sleep_);
 }
 
 bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& to) {
+    if (writeBehind_ && !cancelled_ && cache_ && cache_->Holds(from) && cache_->Holds(to)) {
+        const std::string source = cache_->ResolveFileName(from);
+        const std::string target = cache_->ResolveFileName(to);
+        // A folder's changes keep their order on its lane; one between folders is made here.
+        if ((target == to || target == source) && FolderPartOf(source) == FolderPartOf(to)) {
+            writeBehind_->Push({PendingChange::Kind::Rename, source, to, from});
+            NoteRemoved(source);
+            NoteCreated(to);
+            return true;
+        }
+    }
+    if (!Settle()) return false;
+    return RenameNow(from, to);
+}
+
+bool CFileOps::RenameNow(const std::string& from, const std::string& to) {
     for (;;) {
-        const std::string source = ResolveName(from);
-        const std::string target = ResolveName(to);
+        const std::string source = ResolveNameNow(from);
+        const std::string target = ResolveNameNow(to);
         // A target existing under another case is taken, unless it is the source itself
         // (a change of letter case only).
         int err = (target != to && target != source) ? EEXIST : fs_->RenameNoReplace(source, to);
@@ -164,7 +246,7 @@ bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& t
         }
         lastError_ = err;
         NoteUnknown();
-        if (!IsFile(*fs_, ResolveName(from)) && IsFile(*fs_, ResolveName(to)))
+        if (!IsFile(*fs_, ResolveNameNow(from)) && IsFile(*fs_, ResolveNameNow(to)))
             return true;  // moved already
         if (!AskRetry(Format(kCannotRename, {from, to, GetLastErrorText()}))) return false;
     }
@@ -172,9 +254,10 @@ bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& t
 
 bool CFileOps::CopyFileWithRetry(const std::string& from, const std::string& to,
                                  std::optional<mode_t> mode) {
+    if (!Settle()) return false;
     for (;;) {
-        const std::string target = ResolveName(to);
-        const int err = CopyFileReplacing(*fs_, ResolveName(from), target, mode);
+        const std::string target = ResolveNameNow(to);
+        const int err = CopyFileReplacing(*fs_, ResolveNameNow(from), target, mode);
         if (err == 0) {
             NoteCreated(target);
             return true;
@@ -186,32 +269,59 @@ bool CFileOps::CopyFileWithRetry(const std::string& from, const std::string& to,
 }
 
 bool CFileOps::DeleteFileWithRetry(const std::string& path) {
-    for (;;) {
-        const std::string target = ResolveName(path);
-        FileStat st;
-        const int statErr = fs_->Lstat(target, st);
-        if (IsMissing(statErr)) return true;
-        if (statErr == 0 && st.type == FileType::Folder) return true;
-
-        int err = TryQuietly(
-            [&] {
-                const int e = fs_->Unlink(target);
-                return IsMissing(e) ? 0 : e;
-            },
-            sleep_);
-        const int afterErr = fs_->Lstat(target, st);
-        if (IsMissing(afterErr)) {
+    if (writeBehind_ && !cancelled_ && cache_ && cache_->Holds(path)) {
+        if (!cache_->MayExist(path)) return true;
+        const std::string target = cache_->ResolveFileName(path);
+        const CFolderIndex* index = cache_->Index(std::string(FolderPartOf(target)));
+        if (index && index->TypeOf(FileNameOf(target)) == FileType::File) {
+            writeBehind_->Push({PendingChange::Kind::Delete, target, {}, path});
             NoteRemoved(target);
             return true;
         }
-        lastError_ = err ? err : afterErr;
+    }
+    if (!Settle()) return false;
+    return DeleteNow(path);
+}
+
+bool CFileOps::DeleteNow(const std::string& path) {
+    for (;;) {
+        const std::string target = ResolveNameNow(path);
+        bool removed = false;
+        const int err = DeleteOnce(target, removed);
+        if (err == 0) {
+            if (removed) NoteRemoved(target);
+            return true;
+        }
+        lastError_ = err;
         NoteUnknown();
         if (!AskRetry(Format(kCannotDelete, {path, GetLastErrorText()}))) return false;
     }
 }
 
+int CFileOps::DeleteOnce(const std::string& target, bool& removed) {
+    removed = false;
+    FileStat st;
+    const int statErr = fs_->Lstat(target, st);
+    if (IsMissing(statErr)) return 0;
+    if (statErr == 0 && st.type == FileType::Folder) return 0;
+
+    const int err = TryQuietly(
+        [&] {
+            const int e = fs_->Unlink(target);
+            return IsMissing(e) ? 0 : e;
+        },
+        sleep_);
+    const int afterErr = fs_->Lstat(target, st);
+    if (IsMissing(afterErr)) {
+        removed = true;
+        return 0;
+    }
+    // Still there though every unlink said it went: no errno says why.
+    return err ? err : afterErr ? afterErr : EEXIST;
+}
+
 std::string CFileOps::MakeWorkFileName(const std::string& path) {
-    if (workFolder_.empty()) return {};
+    if (workFolder_.empty() || !Settle()) return {};
     const std::string name = SplitFileName(path);
     if (!IsSafeFileName(name)) return {};
 

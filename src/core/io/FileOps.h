@@ -9,12 +9,14 @@
 // it) and the work folder path. Nothing here throws.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/io/FileSystem.h"
 #include "core/io/Prompt.h"
 #include "core/io/QuietRetry.h"
+#include "core/io/WriteBehind.h"
 
 namespace orvo {
 
@@ -37,6 +39,21 @@ public:
     // Resolves names through `cache` (borrowed; null: none) and keeps it up to date with the
     // changes made here, for a run of many operations in the same folders.
     void SetNameCache(CFolderNameCache* cache) { cache_ = cache; }
+
+    // Write-behind: from BeginWriteBehind to EndWriteBehind, a rename within a folder or a
+    // deletion, in folders the name cache holds, is made on a lane of its own (CWriteBehind;
+    // each folder's changes in order, different folders' side by side on `lanes` threads)
+    // while the caller goes on as if it had been made. A change that fails shows its
+    // Retry/Cancel message when the caller next needs the disk (any other operation here) or at
+    // EndWriteBehind; after Cancel every operation fails until EndWriteBehind. The file system
+    // must then be used only through these operations, and be thread-safe. Needs a name cache
+    // for the whole time. With no lanes set (the default) BeginWriteBehind does nothing and
+    // every change is made where it is asked for.
+    void SetWriteBehindLanes(int lanes) { writeBehindLanes_ = lanes; }
+    int writeBehindLanes() const { return writeBehindLanes_; }
+    void BeginWriteBehind();
+    // Waits for the pending changes. False when one failed and the user chose Cancel.
+    bool EndWriteBehind();
 
     // `path` with its file name resolved as on the media's file system (ResolveFileName).
     std::string ResolveName(const std::string& path);
@@ -87,6 +104,18 @@ public:
 
 private:
     bool AskRetry(const std::string& text);
+    // Waits for the write-behind changes and asks about a failed one as its operation would
+    // have. False after Cancel.
+    bool Settle();
+    bool Recover(const CWriteBehind::Failure& failure);
+    // The operations made at once, without the write-behind.
+    std::string ResolveNameNow(const std::string& path);
+    bool RenameNow(const std::string& from, const std::string& to);
+    bool DeleteNow(const std::string& path);
+    // One attempt to delete the file at the resolved `target` (quiet retries included): 0 when
+    // nothing but perhaps a folder is there afterwards; `removed` tells whether a file went.
+    int DeleteOnce(const std::string& target, bool& removed);
+    int MakeChange(const PendingChange& change);
     // Tell the name cache, when there is one, of a created or removed file, or that the
     // outcome of a change is unknown.
     void NoteCreated(const std::string& path);
@@ -99,6 +128,9 @@ private:
     std::string workFolder_;
     SleepFunction sleep_ = SleepFor;
     int lastError_ = 0;
+    std::unique_ptr<CWriteBehind> writeBehind_;
+    int writeBehindLanes_ = 0;
+    bool cancelled_ = false;  // a write-behind change failed and the user chose Cancel
 };
 
 }  // namespace orvo

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/PathOps.h"
 #include "core/base/StringMap.h"
 #include "core/io/FileSystem.h"
 #include "core/io/MediaPath.h"
@@ -33,6 +34,8 @@ public:
     // False only when the folder of `path` is cached and its listing holds no entry that the
     // file name of `path` names in any letter case.
     bool MayExist(const std::string& path) const;
+    // True when the folder of `path` is cached: names in it are answered without the disk.
+    bool Holds(std::string_view path) const { return Find(FolderPartOf(path)) != nullptr; }
     // True when the listing of the folder of `path` (taken now if not cached) shows a regular
     // file under exactly that name. False says nothing: a link, a case variant, an entry
     // created since or a folder that cannot be listed all need a look at the disk.

@@ -360,19 +360,33 @@ int CJournal::Append(char op, std::initializer_list<std::string_view> fields) {
         record += f;
     }
     record += '\n';
+    std::lock_guard lock(mutex_);
     if (appendError_) return appendError_;
     appendError_ = fs_.Write(log_, record.data(), record.size());
     return appendError_;
 }
 
+bool CJournal::WasCreated(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    return created_.count(path) != 0;
+}
+
+void CJournal::ForgetCreated(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    created_.erase(path);
+}
+
 int CJournal::NoteCreated(const std::string& path) {
     const int err = Append(kCreated, {Relative(path)});
-    if (!err) created_.insert(path);
+    if (!err) {
+        std::lock_guard lock(mutex_);
+        created_.insert(path);
+    }
     return err;
 }
 
 int CJournal::NoteRenamed(const std::string& from, const std::string& to) {
-    created_.erase(from);
+    ForgetCreated(from);
     return Append(kRenamed, {Relative(from), Relative(to)});
 }
 
@@ -403,9 +417,9 @@ int CJournal::Keep(const std::string& path) {
     FileStat st;
     if (int err = fs_.Lstat(path, st)) return err;
     if (st.type == FileType::Folder) return EISDIR;
-    const std::string name = std::to_string(kept_++);
+    const std::string name = std::to_string(kept_.fetch_add(1, std::memory_order_relaxed));
     if (int err = Append(kKept, {Relative(path), name})) return err;
-    created_.erase(path);
+    ForgetCreated(path);
     return fs_.RenameNoReplace(path, folder_ + "kept/" + name);
 }
 

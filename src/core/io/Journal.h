@@ -20,7 +20,9 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -86,10 +88,11 @@ public:
     int RollBack();
 
     // Paths created by this run and not yet recorded elsewhere.
-    bool WasCreated(const std::string& path) const { return created_.count(path) != 0; }
+    bool WasCreated(const std::string& path) const;
 
 private:
     int Append(char op, std::initializer_list<std::string_view> fields);
+    void ForgetCreated(const std::string& path);
     std::string Relative(std::string_view path) const;
     int CloseLog();
 
@@ -97,11 +100,14 @@ private:
     std::string root_;
     std::string folder_;
     int log_ = -1;
+    bool begun_ = false;
+    std::atomic<unsigned> kept_ = 0;
+    // The records and changes of different folders may be made on several threads at once
+    // (write-behind lanes); the log and the set below are theirs in turn.
+    mutable std::mutex mutex_;
     // The errno of a record write that failed: part of the record may be in the log, and a
     // record after it would be read back wrongly, so no record (and no change) follows.
     int appendError_ = 0;
-    unsigned kept_ = 0;
-    bool begun_ = false;
     std::unordered_set<std::string> created_;
 };
 

@@ -58,12 +58,17 @@ int Result(int status) {
 
 }  // namespace
 
-// An open folder below the root: borrowed (the root, the held folder) or owned; a negative
+// An open folder below the root: owned, or shared with the root or the held list; a negative
 // descriptor is -errno of opening it.
 class CMediumFileSystem::Folder {
 public:
     Folder(int fd, bool owned) : fd_(fd), owned_(owned) {}
-    Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -EBADF)), owned_(other.owned_) {}
+    explicit Folder(std::shared_ptr<OpenFolder> held)
+        : fd_(held->fd), owned_(false), held_(std::move(held)) {}
+    Folder(Folder&& other) noexcept
+        : fd_(std::exchange(other.fd_, -EBADF)),
+          owned_(other.owned_),
+          held_(std::move(other.held_)) {}
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     ~Folder() {
@@ -75,29 +80,40 @@ public:
 private:
     int fd_;
     bool owned_;
+    std::shared_ptr<OpenFolder> held_;
 };
+
+CMediumFileSystem::OpenFolder::~OpenFolder() {
+    if (fd >= 0) ::close(fd);
+}
 
 CMediumFileSystem::CMediumFileSystem(IFileSystem& outside, Resolution resolution)
     : outside_(outside), resolution_(resolution) {}
 
 CMediumFileSystem::~CMediumFileSystem() {
     LetHeldGo();
-    if (rootFd_ >= 0) ::close(rootFd_);
 }
 
 int CMediumFileSystem::SetMediumRoot(const std::string& folder) {
     std::lock_guard lock(mutex_);
     LetHeldGo();
-    if (rootFd_ >= 0) ::close(rootFd_);
+    root_.reset();  // closed when no operation uses it any more
     rootFd_ = -1;
     rootError_ = 0;
     rootFolder_ = NormalizeFolderPath(folder);
     rootKey_ = folder.empty() ? std::string() : KeyOf(folder);
     if (rootKey_.empty()) return 0;
     // The folder the user named, reached through links or not.
-    rootFd_ = ::open(rootFolder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd_ < 0) rootError_ = errno;
-    return rootError_;
+    const int fd = ::open(rootFolder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return rootError_ = errno;
+    try {
+        root_ = std::make_shared<OpenFolder>(fd);
+    } catch (...) {
+        ::close(fd);
+        return rootError_ = ENOMEM;
+    }
+    rootFd_ = fd;
+    return 0;
 }
 
 bool CMediumFileSystem::Below(const std::string& path, std::string& relative) const {
@@ -164,44 +180,41 @@ CMediumFileSystem::Folder CMediumFileSystem::ParentOf(std::string_view relative,
     // Views into a null-terminated string end where it ends.
     name = relative.empty() ? "." : relative.data() + (parent.empty() ? 0 : slash + 1);
     if (rootFd_ < 0) return Folder(-rootError_, false);
-    if (parent.empty()) return Folder(rootFd_, false);
+    if (parent.empty()) return Folder(root_);
     Held* oldest = &held_[0];
     for (Held& held : held_) {
-        if (held.fd >= 0 && held.path == parent) {
+        if (held.folder && held.path == parent) {
             held.used = ++uses_;
-            return Folder(held.fd, false);
+            return Folder(held.folder);
         }
         if (held.used < oldest->used) oldest = &held;
     }
     const int fd = OpenBeneath(parent, O_PATH | O_DIRECTORY);
     if (fd < 0 || runs_ == 0) return Folder(fd, true);
     // The folder used longest ago makes room: never the one an operation asked for just
-    // before (a rename asks for two).
+    // before (a rename asks for two). An operation still using it keeps it open.
+    std::shared_ptr<OpenFolder> opened;
+    std::string path;
     try {
-        oldest->path.assign(parent);
+        opened = std::make_shared<OpenFolder>(fd);
+        path.assign(parent);
     } catch (...) {
-        return Folder(fd, true);
+        return opened ? Folder(std::move(opened)) : Folder(fd, true);
     }
-    if (oldest->fd >= 0) ::close(oldest->fd);
-    oldest->fd = fd;
+    oldest->folder = opened;
+    oldest->path.swap(path);
     oldest->used = ++uses_;
-    return Folder(fd, false);
+    return Folder(std::move(opened));
 }
 
 void CMediumFileSystem::Forget(std::string_view relative) {
     for (Held& held : held_) {
-        if (held.fd >= 0 && AtOrBelow(held.path, relative)) {
-            ::close(held.fd);
-            held = Held{};
-        }
+        if (held.folder && AtOrBelow(held.path, relative)) held = Held{};
     }
 }
 
 void CMediumFileSystem::LetHeldGo() {
-    for (Held& held : held_) {
-        if (held.fd >= 0) ::close(held.fd);
-        held = Held{};
-    }
+    for (Held& held : held_) held = Held{};
 }
 
 bool CMediumFileSystem::IsOwn(int fd) {
@@ -209,16 +222,19 @@ bool CMediumFileSystem::IsOwn(int fd) {
     return ownFds_.count(fd) != 0;
 }
 
-int CMediumFileSystem::StatBelow(const std::string& relative, FileStat& out) {
+int CMediumFileSystem::StatBelow(const std::string& relative, FileStat& out,
+                                 std::unique_lock<std::mutex>& lock) {
     struct stat st;
     if (runs_ > 0) {
         // In a run the folder stays open for the operations that follow.
         const char* name = nullptr;
         const Folder parent = ParentOf(relative, name);
+        lock.unlock();
         if (parent.error()) return parent.error();
         if (::fstatat(parent.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     } else {
         const int fd = OpenBeneath(relative, O_PATH | O_NOFOLLOW);
+        lock.unlock();
         if (fd < 0) return -fd;
         const int err = Result(::fstat(fd, &st));
         ::close(fd);
@@ -232,9 +248,9 @@ int CMediumFileSystem::Stat(const std::string& path, FileStat& out) {
     out = FileStat{};
     std::string relative;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (Below(path, relative)) {
-            const int err = StatBelow(relative, out);
+            const int err = StatBelow(relative, out, lock);
             if (err == 0 && out.type != FileType::Link) return 0;
             out = FileStat{};
             return err ? err : ELOOP;  // a link of the medium leads nowhere
@@ -247,9 +263,9 @@ int CMediumFileSystem::Lstat(const std::string& path, FileStat& out) {
     out = FileStat{};
     std::string relative;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (Below(path, relative)) {
-            const int err = StatBelow(relative, out);
+            const int err = StatBelow(relative, out, lock);
             if (err) out = FileStat{};
             return err;
         }
@@ -261,18 +277,20 @@ int CMediumFileSystem::OpenFile(const std::string& path, unsigned flags, mode_t 
     fd = -1;
     std::string relative;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (Below(path, relative)) {
             const int oflags = posix::OpenFlagsOf(flags) | O_NOFOLLOW;
             int opened = -1;
             if (runs_ > 0) {
                 const char* name = nullptr;
                 const Folder parent = ParentOf(relative, name);
+                lock.unlock();
                 if (parent.error()) return parent.error();
                 opened = ::openat(parent.fd(), name, oflags, mode);
                 if (opened < 0) return errno;
             } else {
                 opened = OpenBeneath(relative, oflags, mode);
+                lock.unlock();
                 if (opened < 0) return -opened;
             }
             try {
@@ -318,17 +336,20 @@ int CMediumFileSystem::Close(int fd) {
     return (own ? RealFileSystem() : outside_).Close(fd);
 }
 
-int CMediumFileSystem::RenameBelow(const std::string& from, const std::string& to, bool replace) {
+int CMediumFileSystem::RenameBelow(const std::string& from, const std::string& to, bool replace,
+                                   std::unique_lock<std::mutex>& lock) {
     const char* fromName = nullptr;
     const char* toName = nullptr;
     const Folder fromFolder = ParentOf(from, fromName);
     if (fromFolder.error()) return fromFolder.error();
     const Folder toFolder = ParentOf(to, toName);
     if (toFolder.error()) return toFolder.error();
+    lock.unlock();
     const int err =
         replace ? Result(::renameat(fromFolder.fd(), fromName, toFolder.fd(), toName))
                 : posix::RenameNoReplaceAt(fromFolder.fd(), fromName, toFolder.fd(), toName);
     if (err == 0) {
+        lock.lock();
         Forget(from);
         if (replace) Forget(to);
     }
@@ -338,10 +359,10 @@ int CMediumFileSystem::RenameBelow(const std::string& from, const std::string& t
 int CMediumFileSystem::Rename(const std::string& from, const std::string& to) {
     std::string source, target;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         const bool inside = Below(from, source);
         if (inside != Below(to, target)) return EXDEV;
-        if (inside) return RenameBelow(source, target, true);
+        if (inside) return RenameBelow(source, target, true, lock);
     }
     return outside_.Rename(from, to);
 }
@@ -349,56 +370,62 @@ int CMediumFileSystem::Rename(const std::string& from, const std::string& to) {
 int CMediumFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
     std::string source, target;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         const bool inside = Below(from, source);
         if (inside != Below(to, target)) return EXDEV;
-        if (inside) return RenameBelow(source, target, false);
+        if (inside) return RenameBelow(source, target, false, lock);
     }
     return outside_.RenameNoReplace(from, to);
 }
 
 template <class InsideCall, class OutsideCall>
-int CMediumFileSystem::OnEntry(const std::string& path, InsideCall inside, OutsideCall outside) {
-    std::string relative;
+int CMediumFileSystem::OnEntry(const std::string& path, std::string& relative, InsideCall inside,
+                               OutsideCall outside) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (Below(path, relative)) {
             const char* name = nullptr;
             const Folder parent = ParentOf(relative, name);
+            lock.unlock();
             if (parent.error()) return parent.error();
-            return inside(parent.fd(), name, relative);
+            return inside(parent.fd(), name);
         }
     }
     return outside();
 }
 
 int CMediumFileSystem::Unlink(const std::string& path) {
+    std::string relative;
     return OnEntry(
-        path,
-        [](int parent, const char* name, const std::string&) {
-            return Result(::unlinkat(parent, name, 0));
-        },
+        path, relative,
+        [](int parent, const char* name) { return Result(::unlinkat(parent, name, 0)); },
         [&] { return outside_.Unlink(path); });
 }
 
 int CMediumFileSystem::MakeFolder(const std::string& path, mode_t mode) {
+    std::string relative;
     return OnEntry(
-        path,
-        [mode](int parent, const char* name, const std::string&) {
-            return Result(::mkdirat(parent, name, mode));
-        },
+        path, relative,
+        [mode](int parent, const char* name) { return Result(::mkdirat(parent, name, mode)); },
         [&] { return outside_.MakeFolder(path, mode); });
 }
 
 int CMediumFileSystem::RemoveFolder(const std::string& path) {
-    return OnEntry(
-        path,
-        [this](int parent, const char* name, const std::string& relative) {
-            const int err = Result(::unlinkat(parent, name, AT_REMOVEDIR));
-            if (err == 0) Forget(relative);
-            return err;
+    std::string relative;
+    bool removedBelow = false;
+    const int err = OnEntry(
+        path, relative,
+        [&removedBelow](int parent, const char* name) {
+            const int e = Result(::unlinkat(parent, name, AT_REMOVEDIR));
+            removedBelow = e == 0;
+            return e;
         },
         [&] { return outside_.RemoveFolder(path); });
+    if (removedBelow) {
+        std::lock_guard lock(mutex_);
+        Forget(relative);
+    }
+    return err;
 }
 
 int CMediumFileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
@@ -417,9 +444,10 @@ int CMediumFileSystem::ListFolder(const std::string& path, std::vector<FolderEnt
 }
 
 int CMediumFileSystem::ChangeMode(const std::string& path, mode_t mode) {
+    std::string relative;
     return OnEntry(
-        path,
-        [mode](int parent, const char* name, const std::string&) {
+        path, relative,
+        [mode](int parent, const char* name) {
             // Refused (EOPNOTSUPP) for a link, never passed on to its target.
             return Result(::fchmodat(parent, name, mode, AT_SYMLINK_NOFOLLOW));
         },
@@ -427,9 +455,10 @@ int CMediumFileSystem::ChangeMode(const std::string& path, mode_t mode) {
 }
 
 int CMediumFileSystem::SetModifiedTime(const std::string& path, const timespec& time) {
+    std::string relative;
     return OnEntry(
-        path,
-        [&time](int parent, const char* name, const std::string&) {
+        path, relative,
+        [&time](int parent, const char* name) {
             const timespec times[2] = {{0, UTIME_OMIT}, time};
             return Result(::utimensat(parent, name, times, AT_SYMLINK_NOFOLLOW));
         },

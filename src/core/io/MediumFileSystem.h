@@ -24,11 +24,15 @@
 // A folder is let go when an operation of this file system renames or removes it (or a
 // folder above it), and all are at the end of the outermost run.
 //
-// Thread-safe; operations below the root are serialised.
+// Thread-safe. Operations run side by side: only finding the folder an operation acts in is
+// serialised, and a held folder stays open while an operation uses it. An operation working
+// in a folder that another thread renames meanwhile acts in that folder where it now is, as
+// with any descriptor (nothing leaves the medium by it).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -92,18 +96,34 @@ private:
     static int OpenStepwise(int dir, std::string_view relative, int flags, mode_t mode);
     // The parent folder of the entry `relative` (a null-terminated string's view), and in
     // `name` its last component ("." for the root itself). During a run the folder opened is
-    // held in place of the one used longest ago. Caller holds mutex_.
+    // held in place of the one used longest ago. Caller holds mutex_; the folder stays open
+    // without it for as long as the object lives.
     Folder ParentOf(std::string_view relative, const char*& name);
     // Lets every held folder go that is `relative` or lies below it. Caller holds mutex_.
     void Forget(std::string_view relative);
     void LetHeldGo();
-    int StatBelow(const std::string& relative, FileStat& out);
-    // A name operation: `inside(parentFd, name, relative)` on the entry's parent folder for a
-    // path below the root (under the lock), `outside()` for any other path.
+    // StatBelow and RenameBelow are called with `lock` held on mutex_ and let it go for the
+    // system call.
+    int StatBelow(const std::string& relative, FileStat& out, std::unique_lock<std::mutex>& lock);
+    // A name operation: `inside(parentFd, name)` on the entry's parent folder for a path
+    // below the root, `outside()` for any other path. `relative` receives the path below the
+    // root.
     template <class InsideCall, class OutsideCall>
-    int OnEntry(const std::string& path, InsideCall inside, OutsideCall outside);
-    int RenameBelow(const std::string& from, const std::string& to, bool replace);
+    int OnEntry(const std::string& path, std::string& relative, InsideCall inside,
+                OutsideCall outside);
+    int RenameBelow(const std::string& from, const std::string& to, bool replace,
+                    std::unique_lock<std::mutex>& lock);
     bool IsOwn(int fd);
+
+    // A folder descriptor shared by the root or the held list and the operations using it;
+    // closed when the last of them lets it go.
+    struct OpenFolder {
+        int fd;
+        explicit OpenFolder(int descriptor) : fd(descriptor) {}
+        ~OpenFolder();
+        OpenFolder(const OpenFolder&) = delete;
+        OpenFolder& operator=(const OpenFolder&) = delete;
+    };
 
     IFileSystem& outside_;
     const Resolution resolution_;
@@ -111,15 +131,16 @@ private:
     std::mutex mutex_;
     std::string rootFolder_;  // as root() gives it
     std::string rootKey_;     // lexically normal, no trailing "/" (unless it is "/")
-    int rootFd_ = -1;
+    std::shared_ptr<OpenFolder> root_;
+    int rootFd_ = -1;    // root_'s descriptor, for use under mutex_
     int rootError_ = 0;  // errno of opening the root; 0 when rootFd_ is open
     int runs_ = 0;
     struct Held {
-        int fd = -1;
-        std::string path;  // relative to the root
+        std::shared_ptr<OpenFolder> folder;  // null: the slot is free
+        std::string path;                    // relative to the root
         std::uint64_t used = 0;
     };
-    std::array<Held, 4> held_;
+    std::array<Held, 8> held_;
     std::uint64_t uses_ = 0;
 
     std::mutex fdMutex_;

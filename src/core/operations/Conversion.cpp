@@ -1,7 +1,9 @@
 #include "core/operations/Conversion.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/ErrorText.h"
@@ -36,17 +38,24 @@ constexpr const char* kNotCommitted = "納品媒体フォルダへの変更を�
 constexpr const char* kNoJournal = "納品媒体フォルダに変換の記録を作成できませんでした。\n";
 
 // The session works on another file system, with another work folder, for the lifetime of
-// this object.
+// this object. Renames and deletions of photographs run on write-behind lanes, one per core
+// (up to four): the journal keeps each folder's records in the order of its changes.
 class CJournaledSession {
 public:
     CJournaledSession(CMediaSession& session, IFileSystem& fs, const std::string& workFolder)
-        : session_(session), fs_(session.fs()), workFolder_(session.workFolder()) {
+        : session_(session),
+          fs_(session.fs()),
+          workFolder_(session.workFolder()),
+          lanes_(session.fileOps().writeBehindLanes()) {
         session_.SetFileSystem(fs);
         session_.fileOps().SetWorkFolder(workFolder);
+        session_.fileOps().SetWriteBehindLanes(
+            std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4));
     }
     ~CJournaledSession() {
         session_.SetFileSystem(fs_);
         session_.fileOps().SetWorkFolder(workFolder_);
+        session_.fileOps().SetWriteBehindLanes(lanes_);
     }
     CJournaledSession(const CJournaledSession&) = delete;
     CJournaledSession& operator=(const CJournaledSession&) = delete;
@@ -55,6 +64,7 @@ private:
     CMediaSession& session_;
     IFileSystem& fs_;
     std::string workFolder_;
+    int lanes_;
 };
 
 void ShowError(CMediaSession& session, const std::string& text) {

@@ -57,6 +57,14 @@ public:
 
     bool Run() {
         if (!Prepare()) return false;
+        // The renames and deletions in the record folders go on while the next rows are
+        // worked out.
+        ops_.BeginWriteBehind();
+        const bool placed = PlaceRows();
+        return ops_.EndWriteBehind() && placed;
+    }
+
+    bool PlaceRows() {
         for (int row = 0; row < session_.GetDeliverableCount(); ++row) {
             const Slot& slot = slots_[static_cast<std::size_t>(row)];
             if (!slot.folder) continue;

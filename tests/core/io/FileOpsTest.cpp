@@ -10,6 +10,7 @@
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
 #include "core/io/FileOps.h"
+#include "core/io/FolderNameCache.h"
 
 namespace orvo {
 namespace {
@@ -320,6 +321,79 @@ TEST_F(FileOpsTest, IsFolderWritableStepsPastExistingProbeNames) {
     EXPECT_TRUE(ops.IsFolderWritable(dir.path()));
     EXPECT_EQ(5, fs.CallsOf(FsOp::OpenFile));
     EXPECT_TRUE(Entries(dir.path()).empty());
+}
+
+// Write-behind: the changes run on another thread in the order given; one that fails is asked
+// about when the caller next needs the disk, as the operation itself would have asked.
+TEST_F(FileOpsTest, WriteBehindKeepsOrderAndAsksAboutAFailedChange) {
+    const std::string renameText = "ファイルを名称変更できません。\n\n変更元ファイル:\n" +
+                                   (dir / "b.pdf") + "\n変更先ファイル:\n" + (dir / "b2.pdf") +
+                                   "\n\n" + SysText(EACCES);
+    const std::string deleteText =
+        "ファイルを削除できません。\n\nファイル:\n" + (dir / "c.pdf") + "\n\n" + SysText(EPERM);
+    struct Case {
+        const char* name;
+        FsOp op;
+        int error;
+        const char* file;
+        MsgAnswer answer;
+        const std::string& text;
+    };
+    for (const Case& c :
+         {Case{"rename, Retry", FsOp::RenameNoReplace, EACCES, "b.pdf", MsgAnswer::Retry,
+               renameText},
+          Case{"rename, Cancel", FsOp::RenameNoReplace, EACCES, "b.pdf", MsgAnswer::Cancel,
+               renameText},
+          Case{"delete, Retry", FsOp::Unlink, EPERM, "c.pdf", MsgAnswer::Retry, deleteText},
+          Case{"delete, Cancel", FsOp::Unlink, EPERM, "c.pdf", MsgAnswer::Cancel, deleteText}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"})
+            test::WriteFile(dir / name, name);
+        prompt.Clear();
+        fs.ClearFaults();
+        // A deletion fails only after its five quiet attempts.
+        fs.Fail(c.op, c.error, c.file, 0, c.op == FsOp::Unlink ? kQuietAttempts : 1);
+        prompt.Then(c.answer);
+        std::vector<std::string> changed;
+        fs.beforeEach = [&](long, FsOp op, const std::string& path) {
+            if (op != FsOp::RenameNoReplace && op != FsOp::Unlink) return;
+            const std::string from = path.substr(0, path.find('\n'));
+            changed.push_back(from.substr(from.rfind('/') + 1));
+        };
+        {
+            CNameCacheScope scope(ops);
+            ops.SetWriteBehindLanes(2);
+            ops.BeginWriteBehind();
+            EXPECT_TRUE(ops.RenameFileWithRetry(dir / "a.pdf", dir / "a2.pdf"));
+            EXPECT_TRUE(ops.RenameFileWithRetry(dir / "b.pdf", dir / "b2.pdf"));
+            EXPECT_TRUE(ops.DeleteFileWithRetry(dir / "c.pdf"));
+            EXPECT_TRUE(ops.RenameFileWithRetry(dir / "d.pdf", dir / "d2.pdf"));
+            // The failure is asked about here, where the disk is needed.
+            const bool retried = c.answer == MsgAnswer::Retry;
+            EXPECT_EQ(retried, ops.IsExistingFile(dir / "d2.pdf"));
+            EXPECT_EQ(std::vector<std::string>{c.text}, prompt.texts());
+            // After Cancel nothing more is done, and nothing more is asked.
+            EXPECT_EQ(retried, ops.RenameFileWithRetry(dir / "a2.pdf", dir / "a3.pdf"));
+            EXPECT_EQ(retried, ops.EndWriteBehind());
+            EXPECT_EQ(1u, prompt.texts().size());
+        }
+        fs.beforeEach = {};
+        const bool failedRename = c.op == FsOp::RenameNoReplace;
+        const std::vector<std::string> expected =
+            c.answer == MsgAnswer::Retry ? std::vector<std::string>{"a3.pdf", "b2.pdf", "d2.pdf"}
+            : failedRename ? std::vector<std::string>{"a2.pdf", "b.pdf", "c.pdf", "d.pdf"}
+                           : std::vector<std::string>{"a2.pdf", "b2.pdf", "c.pdf", "d.pdf"};
+        EXPECT_EQ(expected, Entries(dir.path()));
+        // Every change was tried in the order given, the failed one again on Retry.
+        std::vector<std::string> order = {"a.pdf", "b.pdf"};
+        if (failedRename && c.answer == MsgAnswer::Retry) order.push_back("b.pdf");
+        if (!failedRename || c.answer == MsgAnswer::Retry)
+            order.insert(order.end(), c.op == FsOp::Unlink ? kQuietAttempts : 1, "c.pdf");
+        if (!failedRename && c.answer == MsgAnswer::Retry) order.push_back("c.pdf");
+        if (c.answer == MsgAnswer::Retry) order.insert(order.end(), {"d.pdf", "a2.pdf"});
+        EXPECT_EQ(order, changed);
+        for (const std::string& name : Entries(dir.path())) ::unlink((dir / name).c_str());
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "FaultyFileSystem.h"
 #include "MediumFixture.h"
@@ -30,11 +31,15 @@ const std::string kNoJournal = "納品媒体フォルダに変換の記録を作
 
 // Photos listed in this order get swapped (1002 <-> 1001, needing a saved copy),
 // TF1H1005.PDF is deleted, TF1H1004.PDF renumbered to 1003 and the new photo added as 1004.
+// Area 2's TF2H1001.PDF is deleted and its other photos move down one serial, on another
+// write-behind lane than area 1's changes where the machine has two cores.
 CadastralMedium MakeMedium() {
-    return CadastralMedium({{"TF1H1002.PDF", "photo b"},
-                            {"TF1H1001.PDF", "photo a"},
-                            {"TF1H1005.PDF", "photo e"},
-                            {"TF1H1004.PDF", "photo d"}});
+    return CadastralMedium(
+        {{"TF1H1002.PDF", "photo b"},
+         {"TF1H1001.PDF", "photo a"},
+         {"TF1H1005.PDF", "photo e"},
+         {"TF1H1004.PDF", "photo d"}},
+        {{"TF2H1001.PDF", "photo 2a"}, {"TF2H1002.PDF", "photo 2b"}, {"TF2H1003.PDF", "photo 2c"}});
 }
 
 // Loads the medium, makes the edits and runs the convert command; `hook` sees every call of
@@ -48,7 +53,7 @@ test::RunResult Convert(const CadastralMedium& m,
     auto& [fs, prompt, session] = faulty;
     prompt.retries = retries;
     LoadMedia(session, m.root);
-    session.SetMark({2}, false);
+    session.SetMark({2, 4}, false);
     session.AddDeliverable(m.outside + "new.jpg", 1, "", "新規");
     session.RebuildRegisteredNames();
     const long before = fs.calls();
@@ -78,21 +83,35 @@ protected:
         CadastralMedium m = MakeMedium();
         before_ = test::SnapshotTree(m.root);
         outside_ = test::SnapshotTree(m.outside);
+        std::set<std::thread::id> changers;  // threads renaming or deleting photographs
         EXPECT_EQ(test::RunResult::Converted,
-                  Convert(m, [&](long n, FsOp, const std::string&) { total_ = n; }));
+                  Convert(m, [&](long n, FsOp op, const std::string& path) {
+                      total_ = n;
+                      if ((op == FsOp::RenameNoReplace || op == FsOp::Unlink) &&
+                          path.find("/WORK/F1PROC_") != std::string::npos)
+                          changers.insert(std::this_thread::get_id());
+                  }));
         after_ = test::SnapshotTree(m.root);
+        // The two areas' changes run on write-behind lanes, side by side where there are two
+        // cores, so every kill and failure below also meets them in flight together.
+        changers.erase(std::this_thread::get_id());
+        EXPECT_EQ(std::min(2u, std::max(1u, std::thread::hardware_concurrency())), changers.size());
         // The clean run places every photo with its subtitle.
         const std::string tsk = test::FromCp932(m.Get("SURVEY/TISEKI/SURV_TSK.XML"));
         for (const char* pair :
              {">TF1H1001.PDF</地籍調査成果ファイル名><地籍調査成果ファイル名副題>杭 TF1H1002.PDF<",
               ">TF1H1002.PDF</地籍調査成果ファイル名><地籍調査成果ファイル名副題>杭 TF1H1001.PDF<",
               ">TF1H1003.PDF</地籍調査成果ファイル名><地籍調査成果ファイル名副題>杭 TF1H1004.PDF<",
-              ">TF1H1004.JPG</地籍調査成果ファイル名><地籍調査成果ファイル名副題>新規<"})
+              ">TF1H1004.JPG</地籍調査成果ファイル名><地籍調査成果ファイル名副題>新規<",
+              ">TF2H1001.PDF</地籍調査成果ファイル名><地籍調査成果ファイル名副題>杭 TF2H1002.PDF<",
+              ">TF2H1002.PDF</地籍調査成果ファイル名><地籍調査成果ファイル名副題>杭 TF2H1003.PDF<"})
             EXPECT_NE(std::string::npos, tsk.find(pair)) << pair << "\n" << tsk;
         EXPECT_EQ("photo b", m.Get(std::string(test::kRecordFolder) + "/TF1H1001.PDF"));
         EXPECT_EQ("photo a", m.Get(std::string(test::kRecordFolder) + "/TF1H1002.PDF"));
         EXPECT_EQ("photo d", m.Get(std::string(test::kRecordFolder) + "/TF1H1003.PDF"));
         EXPECT_EQ("new photo", m.Get(std::string(test::kRecordFolder) + "/TF1H1004.JPG"));
+        EXPECT_EQ("photo 2b", m.Get(std::string(test::kSecondRecordFolder) + "/TF2H1001.PDF"));
+        EXPECT_EQ("photo 2c", m.Get(std::string(test::kSecondRecordFolder) + "/TF2H1002.PDF"));
     }
     void TearDown() override {
         if (hadTmp_)

@@ -25,6 +25,7 @@
 namespace orvo::test {
 
 inline constexpr char kRecordFolder[] = "SURVEY/TISEKI/WORK/F1PROC_1";
+inline constexpr char kSecondRecordFolder[] = "SURVEY/TISEKI/WORK/F1PROC_2";
 inline constexpr char kConfirm[] = "納品媒体フォルダの変換を行います。";
 
 // A session over a fault-injecting file system whose retries do not wait, as the scenarios
@@ -51,26 +52,38 @@ inline RunResult RunConvertCommand(CMediaSession& session) {
 }
 
 // A cadastral medium at "地籍201604-01" under dir/medium/ with area 1 in F1PROC_1 and the
-// photos `photos` (name, content) listed in SURV_TSK.XML in that order; dir/outside/ holds a
+// photos `photos` (name, content) listed in SURV_TSK.XML in that order, and when
+// `secondArea` has photos, area 2 in F1PROC_2 with those after them; dir/outside/ holds a
 // canary file and the photo to add; dir/work/ is the work folder.
 struct CadastralMedium {
-    explicit CadastralMedium(const std::vector<std::pair<std::string, std::string>>& photos = {
-                                 {"TF1H1001.PDF", "photo 1"}, {"TF1H1002.PDF", "photo 2"}}) {
+    using Photos = std::vector<std::pair<std::string, std::string>>;
+    explicit CadastralMedium(const Photos& photos = {{"TF1H1001.PDF", "photo 1"},
+                                                     {"TF1H1002.PDF", "photo 2"}},
+                             const Photos& secondArea = {}) {
         MakeFolders(root + kRecordFolder);
         MakeFolders(work);
         MakeFolders(outside + "folder");
         Put("INDEX_D.XML", ToCp932(IndexXml()));
         Put("TIND_D01.DTD", "<!-- old dtd -->\n");
         Put("INDE_D04.XSL", "index style");
-        Put("SURVEY/SURVEY.XML", ToCp932(SurveyXml()));
+        SurveyValues survey;
+        if (!secondArea.empty()) survey.areas.push_back({2, "二区", kSecondRecordFolder});
+        Put("SURVEY/SURVEY.XML", ToCp932(SurveyXml(survey)));
         Put("SURVEY/SURVEY01.XSL", "survey style");
-        std::vector<TskFile> files;
-        for (const auto& [name, content] : photos) {
-            files.push_back({name, "杭 " + name});
-            Put(std::string(kRecordFolder) + "/" + name, content);
+        std::string records;
+        for (const auto& [folder, list] :
+             {std::pair{kRecordFolder, &photos}, std::pair{kSecondRecordFolder, &secondArea}}) {
+            if (list->empty() && folder != kRecordFolder) continue;
+            std::vector<TskFile> files;
+            for (const auto& [name, content] : *list) {
+                files.push_back({name, "杭 " + name});
+                Put(std::string(folder) + "/" + name, content);
+            }
+            const std::string_view path(folder);
+            records +=
+                RecordXml({.sub = std::string(path.substr(path.rfind('/') + 1)), .files = files});
         }
-        Put("SURVEY/TISEKI/SURV_TSK.XML",
-            TskDocument(RecordXml({.sub = "F1PROC_1", .files = files})));
+        Put("SURVEY/TISEKI/SURV_TSK.XML", TskDocument(records));
         WriteFile(outside + "canary.pdf", "canary");
         WriteFile(outside + "folder/inside.pdf", "canary in folder");
         WriteFile(outside + "new.jpg", "new photo");
