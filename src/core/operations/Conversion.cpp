@@ -1,6 +1,8 @@
 #include "core/operations/Conversion.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -104,6 +106,34 @@ bool RunWriter(CMediaSession& session, const std::string& path) {
     return UpdateXmlFile(session.fs(), path, writer) && writer.CheckResult();
 }
 
+// The new SURV_TSK.XML of a cadastral medium, worked out on a second thread (CXmlUpdateAhead)
+// from the registrations as they are when it starts. The placement changes only file names on
+// disk and source paths, so the work may start before it; it is written only after the
+// placement succeeded, and only while the file still holds the bytes it was worked out from.
+struct SurvTskAhead {
+    SurvTskAhead(CMediaSession& session, const std::string& path) : writer(&session, path) {}
+    CSurvTskFileWriter writer;
+    CXmlUpdateAhead ahead;
+};
+
+// Starts the work on the SURV_TSK.XML that the conversion of a cadastral medium will rewrite,
+// so that it runs while the plan is checked and the first files are converted, and the
+// placement later has every core for its renames. Null for a medium without one.
+std::unique_ptr<SurvTskAhead> StartSurvTskAhead(CMediaSession& session) {
+    if (!IsCadastralEdition(session.GetSurveyEdition())) return nullptr;
+    const std::string media = NormalizeFolderPath(session.folderPath());
+    const std::string survey = NormalizeFolderPath(Resolve(session, media, "SURVEY"));
+    const std::string tiseki = NormalizeFolderPath(Resolve(session, survey, "TISEKI"));
+    if (LeadsThroughLink(session.fs(), session.folderPath(), tiseki)) return nullptr;
+    auto early = std::make_unique<SurvTskAhead>(session, Resolve(session, tiseki, "SURV_TSK.XML"));
+    early->ahead.Start(session.fs(), early->writer.path, early->writer);
+    return early;
+}
+
+bool RunSteps(CMediaSession& session, SurvTskAhead* early);
+bool ConvertSurvey(CMediaSession& session, const std::string& path, SurvTskAhead* early);
+bool ConvertTiseki(CMediaSession& session, const std::string& path, SurvTskAhead* early);
+
 // Replaces each file name of `renames` inside the text of the file at `path`.
 bool ReplaceTexts(CMediaSession& session, const std::string& path,
                   std::span<const TextRename> renames) {
@@ -118,6 +148,7 @@ bool ReplaceTexts(CMediaSession& session, const std::string& path,
 
 bool ConvertMedia(CMediaSession& session) {
     const std::string folder = NormalizeFolderPath(session.folderPath());
+    const std::unique_ptr<SurvTskAhead> early = StartSurvTskAhead(session);
     if (!CheckConversion(session)) return false;
     CJournal journal(session.fs(), folder);
     if (int err = journal.Begin()) {
@@ -137,7 +168,7 @@ bool ConvertMedia(CMediaSession& session) {
     {
         CJournalingFileSystem journaled(session.fs(), journal);
         CJournaledSession use(session, journaled, journal.workFolder());
-        converted = RunConversionSteps(session);
+        converted = RunSteps(session, early.get());
     }
     if (converted) {
         const int err = journal.Commit();
@@ -156,6 +187,12 @@ bool ConvertMedia(CMediaSession& session) {
 }
 
 bool RunConversionSteps(CMediaSession& session) {
+    return RunSteps(session, nullptr);
+}
+
+namespace {
+
+bool RunSteps(CMediaSession& session, SurvTskAhead* early) {
     const std::string folder = NormalizeFolderPath(session.folderPath());
     if (!ConvertIndexFile(session, Resolve(session, folder, "INDEX_D.XML"))) {
         ShowChangeFailed(session, "INDEX_D.XML");
@@ -174,15 +211,10 @@ bool RunConversionSteps(CMediaSession& session) {
     }
     if (!RenameIfPresent(session, folder, "INDE_D04.XSL", "TIND_D04.XSL")) return false;
 
-    return ConvertSurveyFolder(session, Resolve(session, folder, "SURVEY"));
+    return ConvertSurvey(session, Resolve(session, folder, "SURVEY"), early);
 }
 
-bool ConvertIndexFile(CMediaSession& session, const std::string& path) {
-    return RunWriter<CIndexFileWriter>(session, path) &&
-           ReplaceTexts(session, path, kIndexTextRenames);
-}
-
-bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
+bool ConvertSurvey(CMediaSession& session, const std::string& path, SurvTskAhead* early) {
     const std::string folder = NormalizeFolderPath(path);
 
     // A folder that is a link to elsewhere is not written through.
@@ -194,34 +226,29 @@ bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
     if (!RenameIfPresent(session, folder, "SURVEY01.XSL", "TSUR_D01.XSL")) return false;
     if (!IsCadastralEdition(session.GetSurveyEdition())) return true;
 
-    return ConvertTisekiFolder(session, Resolve(session, folder, "TISEKI"));
+    return ConvertTiseki(session, Resolve(session, folder, "TISEKI"), early);
 }
 
-bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
-    return RunWriter<CSurveyFileWriter>(session, path) &&
-           ReplaceTexts(session, path, kSurveyTextRenames);
-}
-
-bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
+bool ConvertTiseki(CMediaSession& session, const std::string& path, SurvTskAhead* early) {
     const std::string folder = NormalizeFolderPath(path);
 
-    // The new SURV_TSK.XML is worked out on a second thread while the deliverable files are
-    // placed: the placement changes only file names and source paths, the writer reads the
-    // registrations (taken here) and the area list. It is written only after the placement
-    // succeeded, and only while the file still holds the bytes it was worked out from.
-    CSurvTskFileWriter aheadWriter(&session, Resolve(session, folder, "SURV_TSK.XML"));
-    CXmlUpdateAhead ahead;
-    session.areas().areas();  // the list settles its order here, before two threads read it
-    if (!LeadsThroughLink(session.fs(), session.folderPath(), folder))
-        ahead.Start(session.fs(), aheadWriter.path, aheadWriter);
+    // The work started with the conversion, when it was for this file; else it starts here
+    // and runs while the deliverable files are placed.
+    std::optional<SurvTskAhead> own;
+    SurvTskAhead* ahead = early;
+    if (!ahead || ahead->writer.path != Resolve(session, folder, "SURV_TSK.XML")) {
+        ahead = &own.emplace(session, Resolve(session, folder, "SURV_TSK.XML"));
+        if (!LeadsThroughLink(session.fs(), session.folderPath(), folder))
+            ahead->ahead.Start(session.fs(), ahead->writer.path, ahead->writer);
+    }
 
     if (!PlaceDeliverableFiles(session)) return false;
     bool written = false;
     if (!LeadsThroughLink(session.fs(), session.folderPath(), folder)) {
         const std::string survTsk = Resolve(session, folder, "SURV_TSK.XML");
-        switch (ahead.Finish(session.fs(), survTsk)) {
+        switch (ahead->ahead.Finish(session.fs(), survTsk)) {
             case CXmlUpdateAhead::Outcome::Written:
-                written = aheadWriter.CheckResult();
+                written = ahead->writer.CheckResult();
                 break;
             case CXmlUpdateAhead::Outcome::Failed:
                 break;
@@ -235,6 +262,26 @@ bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ConvertIndexFile(CMediaSession& session, const std::string& path) {
+    return RunWriter<CIndexFileWriter>(session, path) &&
+           ReplaceTexts(session, path, kIndexTextRenames);
+}
+
+bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
+    return ConvertSurvey(session, path, nullptr);
+}
+
+bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
+    return RunWriter<CSurveyFileWriter>(session, path) &&
+           ReplaceTexts(session, path, kSurveyTextRenames);
+}
+
+bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
+    return ConvertTiseki(session, path, nullptr);
 }
 
 bool WriteSurvTskFile(CMediaSession& session, const std::string& path) {
