@@ -111,17 +111,9 @@ bool CFileOps::Settle() {
 
 bool CFileOps::Recover(const CWriteBehind::Failure& failure) {
     const PendingChange& change = failure.change;
-    lastError_ = failure.error;
-    NoteUnknown();
-    if (change.kind == PendingChange::Kind::Rename) {
-        if (!IsFile(*fs_, ResolveNameNow(change.named)) && IsFile(*fs_, ResolveNameNow(change.to)))
-            return true;  // moved already
-        if (!AskRetry(Format(kCannotRename, {change.named, change.to, GetLastErrorText()})))
-            return false;
-        return RenameNow(change.named, change.to);
-    }
-    if (!AskRetry(Format(kCannotDelete, {change.named, GetLastErrorText()}))) return false;
-    return DeleteNow(change.named);
+    if (change.kind == PendingChange::Kind::Rename)
+        return RenameNow(change.named, change.to, failure.error);
+    return DeleteNow(change.named, failure.error);
 }
 
 void CFileOps::NoteCreated(const std::string& path) {
@@ -232,17 +224,20 @@ bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& t
     return RenameNow(from, to);
 }
 
-bool CFileOps::RenameNow(const std::string& from, const std::string& to) {
-    for (;;) {
-        const std::string source = ResolveNameNow(from);
-        const std::string target = ResolveNameNow(to);
-        // A target existing under another case is taken, unless it is the source itself
-        // (a change of letter case only).
-        int err = (target != to && target != source) ? EEXIST : fs_->RenameNoReplace(source, to);
-        if (err == 0) {
-            NoteRemoved(source);
-            NoteCreated(to);
-            return true;
+bool CFileOps::RenameNow(const std::string& from, const std::string& to, int failed) {
+    for (;; failed = 0) {
+        int err = failed;
+        if (!err) {
+            const std::string source = ResolveNameNow(from);
+            const std::string target = ResolveNameNow(to);
+            // A target existing under another case is taken, unless it is the source itself
+            // (a change of letter case only).
+            err = (target != to && target != source) ? EEXIST : fs_->RenameNoReplace(source, to);
+            if (err == 0) {
+                NoteRemoved(source);
+                NoteCreated(to);
+                return true;
+            }
         }
         lastError_ = err;
         NoteUnknown();
@@ -283,14 +278,17 @@ bool CFileOps::DeleteFileWithRetry(const std::string& path) {
     return DeleteNow(path);
 }
 
-bool CFileOps::DeleteNow(const std::string& path) {
-    for (;;) {
-        const std::string target = ResolveNameNow(path);
-        bool removed = false;
-        const int err = DeleteOnce(target, removed);
-        if (err == 0) {
-            if (removed) NoteRemoved(target);
-            return true;
+bool CFileOps::DeleteNow(const std::string& path, int failed) {
+    for (;; failed = 0) {
+        int err = failed;
+        if (!err) {
+            const std::string target = ResolveNameNow(path);
+            bool removed = false;
+            err = DeleteOnce(target, removed);
+            if (err == 0) {
+                if (removed) NoteRemoved(target);
+                return true;
+            }
         }
         lastError_ = err;
         NoteUnknown();

@@ -108,10 +108,11 @@ private:
     // have. False after Cancel.
     bool Settle();
     bool Recover(const CWriteBehind::Failure& failure);
-    // The operations made at once, without the write-behind.
+    // The operations made at once, without the write-behind. A `failed` errno stands for a
+    // first attempt that failed with it (on a lane): its Retry/Cancel message comes first.
     std::string ResolveNameNow(const std::string& path);
-    bool RenameNow(const std::string& from, const std::string& to);
-    bool DeleteNow(const std::string& path);
+    bool RenameNow(const std::string& from, const std::string& to, int failed = 0);
+    bool DeleteNow(const std::string& path, int failed = 0);
     // One attempt to delete the file at the resolved `target` (quiet retries included): 0 when
     // nothing but perhaps a folder is there afterwards; `removed` tells whether a file went.
     int DeleteOnce(const std::string& target, bool& removed);

@@ -236,8 +236,9 @@ bool ConvertTiseki(CMediaSession& session, const std::string& path, SurvTskAhead
     // and runs while the deliverable files are placed.
     std::optional<SurvTskAhead> own;
     SurvTskAhead* ahead = early;
-    if (!ahead || ahead->writer.path != Resolve(session, folder, "SURV_TSK.XML")) {
-        ahead = &own.emplace(session, Resolve(session, folder, "SURV_TSK.XML"));
+    if (const std::string survTsk = Resolve(session, folder, "SURV_TSK.XML");
+        !ahead || ahead->writer.path != survTsk) {
+        ahead = &own.emplace(session, survTsk);
         if (!LeadsThroughLink(session.fs(), session.folderPath(), folder))
             ahead->ahead.Start(session.fs(), ahead->writer.path, ahead->writer);
     }
