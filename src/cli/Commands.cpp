@@ -17,6 +17,7 @@
 #include "core/model/MediaSession.h"
 #include "core/operations/ConversionRecovery.h"
 #include "core/operations/MediaLoading.h"
+#include "core/xml/XmlUpdateAhead.h"
 
 namespace orvo {
 namespace {
@@ -108,7 +109,9 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
                 : RecoverInterruptedConversion(session.fs(), prompt, mediaFolder);
         const bool interrupted = request.dryRun && !mediaFolder.empty() &&
                                  HasInterruptedConversion(session.fs(), mediaFolder);
-        if (!busy) LoadMedia(session, mediaFolder);
+        // SURV_TSK.XML is parsed for the conversion while the load reads it.
+        CXmlUpdateAhead survTskAhead;
+        if (!busy) LoadMedia(session, mediaFolder, request.dryRun ? nullptr : &survTskAhead);
         if (!request.json) PrintFolder(out, busy ? mediaFolder : session.folderPath());
 
         nlohmann::ordered_json report = {{"folder", busy ? mediaFolder : session.folderPath()}};
@@ -145,7 +148,7 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
             if (!request.json) out << DryRunToText(plan, status == kExitOk) << std::flush;
         } else {
             PrintWarnings(err, warnings);
-            ConvertOutcome outcome = RunConvertCommand(session);
+            ConvertOutcome outcome = RunConvertCommand(session, &survTskAhead);
             status = outcome == ConvertOutcome::Converted ? kExitOk : kExitFailed;
             report["outcome"] = ToString(outcome);
         }

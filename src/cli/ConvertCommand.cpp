@@ -8,13 +8,13 @@
 
 namespace orvo {
 
-ConvertOutcome RunConvertCommand(CMediaSession& session) {
+ConvertOutcome RunConvertCommand(CMediaSession& session, CXmlUpdateAhead* survTskAhead) {
     IPrompt& prompt = session.prompt();
     if (prompt.Ask("納品媒体フォルダの変換を行います。", MsgIcon::Information,
                    MsgButtons::OkCancel) != MsgAnswer::Ok)
         return ConvertOutcome::Cancelled;
     if (!CheckBeforeConversion(session)) return ConvertOutcome::Refused;
-    if (!ConvertMedia(session)) return ConvertOutcome::Failed;
+    if (!ConvertMedia(session, survTskAhead)) return ConvertOutcome::Failed;
     prompt.Show("変換は正常に終了しました。", MsgIcon::Information);
     return ConvertOutcome::Converted;
 }

@@ -10,6 +10,7 @@
 namespace orvo {
 
 class CMediaSession;
+class CXmlUpdateAhead;
 
 enum class ConvertOutcome {
     Converted,  // "変換は正常に終了しました。" was shown
@@ -19,7 +20,8 @@ enum class ConvertOutcome {
     Planned     // a dry run worked out a plan that can run; nothing was touched
 };
 
-ConvertOutcome RunConvertCommand(CMediaSession& session);
+// `survTskAhead`: the one LoadMedia prepared, if any (ConvertMedia).
+ConvertOutcome RunConvertCommand(CMediaSession& session, CXmlUpdateAhead* survTskAhead = nullptr);
 
 // The convert command worked out without changing anything (CConversionDryRun): the checks
 // before conversion and the conversion's steps, without the confirmation. The session's

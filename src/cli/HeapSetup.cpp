@@ -34,4 +34,26 @@ void SetUpHeapForLargeMedia() {
 #endif
 }
 
+void SetUpWorkerHeapForLargeMedia() noexcept {
+#if defined(__GLIBC__)
+    // glibc gives a thread an arena of its own at its first allocation, in a heap reserved at
+    // 64 MiB and aligned to that size, made writable as it grows. Growing it page by page
+    // rules out huge pages, so advise them for the whole reservation, then grow it at once
+    // by allocating two blocks (each below the mmap threshold) and freeing them.
+    constexpr std::uintptr_t kArenaHeap = 64 << 20;
+    constexpr std::size_t kBlock = 28 << 20;
+    void* first = std::malloc(1);
+    if (!first) return;
+    const std::uintptr_t heap = reinterpret_cast<std::uintptr_t>(first) & ~(kArenaHeap - 1);
+    madvise(reinterpret_cast<void*>(heap), kArenaHeap, MADV_HUGEPAGE);
+    auto* low = static_cast<volatile char*>(std::malloc(kBlock));
+    auto* high = static_cast<volatile char*>(std::malloc(kBlock));
+    if (low) low[0] = 0;  // kept: an unused block may be left out by the compiler
+    if (high) high[0] = 0;
+    std::free(const_cast<char*>(high));
+    std::free(const_cast<char*>(low));
+    std::free(first);
+#endif
+}
+
 }  // namespace orvo

@@ -9,10 +9,15 @@
 // (honoured when the kernel's policy is "madvise" or "always"). Memory is only committed
 // as it is touched. Call it once at the start of main, before any thread starts; it does
 // nothing outside glibc.
+//
+// SetUpWorkerHeapForLargeMedia does the same for the calling thread's own heap: the worker
+// that writes the new SURV_TSK.XML builds a tree of tens of megabytes there. It is the
+// core's worker-thread start hook in the command-line tool.
 #pragma once
 
 namespace orvo {
 
 void SetUpHeapForLargeMedia();
+void SetUpWorkerHeapForLargeMedia() noexcept;
 
 }  // namespace orvo

@@ -6,12 +6,14 @@
 #include "Commands.h"
 #include "HeapSetup.h"
 #include "TerminalPrompt.h"
+#include "core/base/WorkerThreadStart.h"
 
 int main(int argc, char** argv) {
     // System error texts in the user's language; numbers keep the C form.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     orvo::SetUpHeapForLargeMedia();
+    orvo::SetWorkerThreadStart(&orvo::SetUpWorkerHeapForLargeMedia);
     orvo::CommandLine line;
     int status = orvo::ParseCommandLine(argc, argv, line, std::cout, std::cerr);
     if (status >= 0) return orvo::FinishOutput(status, std::cout, std::cerr);

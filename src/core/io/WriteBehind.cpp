@@ -5,12 +5,17 @@
 #include <utility>
 
 #include "core/base/PathOps.h"
+#include "core/base/WorkerThreadStart.h"
 
 namespace orvo {
 
 CWriteBehind::CWriteBehind(MakeChange make, int lanes)
     : make_(std::move(make)), lanes_(static_cast<std::size_t>(std::max(lanes, 1))) {
-    for (Lane& lane : lanes_) lane.thread = std::thread([this, &lane] { Work(lane); });
+    for (Lane& lane : lanes_)
+        lane.thread = std::thread([this, &lane] {
+            RunWorkerThreadStart();
+            Work(lane);
+        });
 }
 
 CWriteBehind::~CWriteBehind() {

@@ -111,21 +111,25 @@ bool RunWriter(CMediaSession& session, const std::string& path) {
 // disk and source paths, so the work may start before it; it is written only after the
 // placement succeeded, and only while the file still holds the bytes it was worked out from.
 struct SurvTskAhead {
-    SurvTskAhead(CMediaSession& session, const std::string& path) : writer(&session, path) {}
+    SurvTskAhead(CMediaSession& session, const std::string& path, CXmlUpdateAhead* prepared)
+        : writer(&session, path), ahead(prepared ? *prepared : own) {}
+    ~SurvTskAhead() { ahead.Drop(); }  // the writer is the thread's until then
     CSurvTskFileWriter writer;
-    CXmlUpdateAhead ahead;
+    CXmlUpdateAhead own;
+    CXmlUpdateAhead& ahead;  // `own`, or the one the load prepared
 };
 
 // Starts the work on the SURV_TSK.XML that the conversion of a cadastral medium will rewrite,
 // so that it runs while the plan is checked and the first files are converted, and the
 // placement later has every core for its renames. Null for a medium without one.
-std::unique_ptr<SurvTskAhead> StartSurvTskAhead(CMediaSession& session) {
+std::unique_ptr<SurvTskAhead> StartSurvTskAhead(CMediaSession& session, CXmlUpdateAhead* prepared) {
     if (!IsCadastralEdition(session.GetSurveyEdition())) return nullptr;
     const std::string media = NormalizeFolderPath(session.folderPath());
     const std::string survey = NormalizeFolderPath(Resolve(session, media, "SURVEY"));
     const std::string tiseki = NormalizeFolderPath(Resolve(session, survey, "TISEKI"));
     if (LeadsThroughLink(session.fs(), session.folderPath(), tiseki)) return nullptr;
-    auto early = std::make_unique<SurvTskAhead>(session, Resolve(session, tiseki, "SURV_TSK.XML"));
+    auto early =
+        std::make_unique<SurvTskAhead>(session, Resolve(session, tiseki, "SURV_TSK.XML"), prepared);
     early->ahead.Start(session.fs(), early->writer.path, early->writer);
     return early;
 }
@@ -146,9 +150,9 @@ bool ReplaceTexts(CMediaSession& session, const std::string& path,
 
 }  // namespace
 
-bool ConvertMedia(CMediaSession& session) {
+bool ConvertMedia(CMediaSession& session, CXmlUpdateAhead* survTskAhead) {
     const std::string folder = NormalizeFolderPath(session.folderPath());
-    const std::unique_ptr<SurvTskAhead> early = StartSurvTskAhead(session);
+    const std::unique_ptr<SurvTskAhead> early = StartSurvTskAhead(session, survTskAhead);
     if (!CheckConversion(session)) return false;
     CJournal journal(session.fs(), folder);
     if (int err = journal.Begin()) {
@@ -238,7 +242,7 @@ bool ConvertTiseki(CMediaSession& session, const std::string& path, SurvTskAhead
     SurvTskAhead* ahead = early;
     if (const std::string survTsk = Resolve(session, folder, "SURV_TSK.XML");
         !ahead || ahead->writer.path != survTsk) {
-        ahead = &own.emplace(session, survTsk);
+        ahead = &own.emplace(session, survTsk, nullptr);
         if (!LeadsThroughLink(session.fs(), session.folderPath(), folder))
             ahead->ahead.Start(session.fs(), ahead->writer.path, ahead->writer);
     }

@@ -11,9 +11,12 @@
 namespace orvo {
 
 class CMediaSession;
+class CXmlUpdateAhead;
 
-// The whole conversion, all or nothing; true on success.
-bool ConvertMedia(CMediaSession& session);
+// The whole conversion, all or nothing; true on success. `survTskAhead`, when given, is the
+// one LoadMedia prepared: its parse of SURV_TSK.XML is used when it is for the file converted
+// and the file still holds the bytes parsed.
+bool ConvertMedia(CMediaSession& session, CXmlUpdateAhead* survTskAhead = nullptr);
 // The steps of the conversion on the session's file system and work folder as they are,
 // without a journal: what ConvertMedia runs inside its transaction, and what a dry run runs
 // on a file system that only records the changes.

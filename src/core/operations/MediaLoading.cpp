@@ -10,6 +10,7 @@
 #include "core/model/GuidelineTable.h"
 #include "core/model/MediaSession.h"
 #include "core/xml/XmlDrivers.h"
+#include "core/xml/XmlUpdateAhead.h"
 
 namespace orvo {
 namespace {
@@ -64,7 +65,7 @@ bool ReadSurvTskFile(const std::string& path, CMediaSession& session) {
     return false;
 }
 
-void LoadMediaFolder(CMediaSession& session) {
+void LoadMediaFolder(CMediaSession& session, CXmlUpdateAhead* survTskAhead) {
     session.SetIndexEdition({});
     session.SetSurveyEdition({});
     session.ClearAreas();
@@ -78,10 +79,11 @@ void LoadMediaFolder(CMediaSession& session) {
     if (!IsType(fs, index, FileType::File)) return;
     if (!ReadIndexFile(index, session)) return;
     const std::string survey = Entry(fs, folder, "SURVEY");
-    if (IsType(fs, survey, FileType::Folder)) LoadSurveyFolder(session, survey);
+    if (IsType(fs, survey, FileType::Folder)) LoadSurveyFolder(session, survey, survTskAhead);
 }
 
-bool LoadSurveyFolder(CMediaSession& session, const std::string& path) {
+bool LoadSurveyFolder(CMediaSession& session, const std::string& path,
+                      CXmlUpdateAhead* survTskAhead) {
     IFileSystem& fs = session.fs();
     const std::string folder = NormalizeFolderPath(path);
     const std::string surveyFile = Entry(fs, folder, "SURVEY.XML");
@@ -90,14 +92,16 @@ bool LoadSurveyFolder(CMediaSession& session, const std::string& path) {
     if (!IsCadastralEdition(session.GetSurveyEdition())) return true;
     const std::string tiseki = Entry(fs, folder, "TISEKI");
     if (!IsType(fs, tiseki, FileType::Folder)) return true;
-    return LoadTisekiFolder(session, tiseki);
+    return LoadTisekiFolder(session, tiseki, survTskAhead);
 }
 
-bool LoadTisekiFolder(CMediaSession& session, const std::string& path) {
+bool LoadTisekiFolder(CMediaSession& session, const std::string& path,
+                      CXmlUpdateAhead* survTskAhead) {
     IFileSystem& fs = session.fs();
     const std::string folder = NormalizeFolderPath(path);
     const std::string survTsk = Entry(fs, folder, "SURV_TSK.XML");
     if (!IsType(fs, survTsk, FileType::File)) return true;
+    if (survTskAhead) survTskAhead->Prepare(fs, survTsk);
     return ReadSurvTskFile(survTsk, session);
 }
 
@@ -118,12 +122,12 @@ std::string DescribeLoadProblem(const LoadProblem& problem, const std::string& m
     return path;
 }
 
-void LoadMedia(CMediaSession& session, const std::string& folder) {
+void LoadMedia(CMediaSession& session, const std::string& folder, CXmlUpdateAhead* survTskAhead) {
     session.SetFolderPath(folder);
     // A file system confined to the medium holds this folder open from now on. Should it fail
     // to open, every path of the medium fails alike and nothing loads.
     session.fs().SetMediumRoot(session.folderPath());
-    LoadMediaFolder(session);
+    LoadMediaFolder(session, survTskAhead);
     session.DropAreasWithoutRecordFolder();
     session.RebuildRegisteredNames();
 }

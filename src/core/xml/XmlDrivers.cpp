@@ -143,14 +143,27 @@ bool WriteUpdate(IFileSystem& fs, const std::string& path, const std::string& up
     });
 }
 
+XmlDocument ParseForUpdate(const std::string& path, const std::string& original,
+                           XmlResult& result) noexcept {
+    result = XmlResult{};
+    try {
+        return XmlDocument::Parse(original, path, result);
+    } catch (...) {
+        result.status = XmlStatus::OutOfMemory;
+        return XmlDocument();
+    }
+}
+
+bool WorkOutXmlUpdate(const XmlDocument& doc, CXmlFileHandler& handler, std::string& updated,
+                      XmlResult& result) noexcept {
+    updated.clear();
+    return doc && Guarded(result, [&] { return WalkDocument(doc, handler, &updated, result); });
+}
+
 bool WorkOutXmlUpdate(const std::string& path, const std::string& original,
                       CXmlFileHandler& handler, std::string& updated, XmlResult& result) noexcept {
-    result = XmlResult{};
-    updated.clear();
-    return Guarded(result, [&] {
-        const XmlDocument doc = XmlDocument::Parse(original, path, result);
-        return doc && WalkDocument(doc, handler, &updated, result);
-    });
+    const XmlDocument doc = ParseForUpdate(path, original, result);
+    return WorkOutXmlUpdate(doc, handler, updated, result);
 }
 
 bool ReadXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler,

@@ -57,6 +57,13 @@ bool UpdateXmlFile(const std::string& path, CXmlFileHandler& handler,
 // while the caller goes on with work that touches neither the handler nor what it reads.
 bool WorkOutXmlUpdate(const std::string& path, const std::string& original,
                       CXmlFileHandler& handler, std::string& updated, XmlResult& result) noexcept;
+// The same in two steps, for a parse made before the handler is ready: ParseForUpdate
+// parses `original` (empty when it is not well-formed, `result` saying why), and
+// WorkOutXmlUpdate walks and serializes that document, false for an empty one.
+XmlDocument ParseForUpdate(const std::string& path, const std::string& original,
+                           XmlResult& result) noexcept;
+bool WorkOutXmlUpdate(const XmlDocument& doc, CXmlFileHandler& handler, std::string& updated,
+                      XmlResult& result) noexcept;
 // Replaces the file at `path` with `updated` atomically (WriteFileAtomically). On failure
 // `result` says so and the file is untouched; on success `result` is left as it was.
 bool WriteUpdate(IFileSystem& fs, const std::string& path, const std::string& updated,

@@ -1,43 +1,112 @@
 #include "core/xml/XmlUpdateAhead.h"
 
+#include "core/base/WorkerThreadStart.h"
 #include "core/xml/XmlDrivers.h"
 
 namespace orvo {
 
 CXmlUpdateAhead::~CXmlUpdateAhead() {
+    Drop();
+}
+
+void CXmlUpdateAhead::Drop() noexcept {
+    if (prepared_ && !started_) Hand(nullptr);
     Wait();
+    prepared_ = false;
+    started_ = false;
 }
 
 void CXmlUpdateAhead::Wait() noexcept {
     if (thread_.joinable()) thread_.join();
+    handOver_ = false;
+    handler_ = nullptr;
+}
+
+void CXmlUpdateAhead::Hand(CXmlFileHandler* handler) noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        handler_ = handler;
+        handOver_ = true;
+    }
+    handed_.notify_one();
+}
+
+bool CXmlUpdateAhead::Read(IFileSystem& fs, const std::string& path) noexcept {
+    try {
+        path_ = path;
+        XmlResult read;
+        if (ReadXmlBytes(fs, path, original_, read)) return true;
+    } catch (...) {
+        // No memory for the copy of the file: the caller updates the file itself.
+    }
+    path_.clear();
+    original_.clear();
+    return false;
+}
+
+void CXmlUpdateAhead::Work() noexcept {
+    const XmlDocument doc = ParseForUpdate(path_, original_, result_);
+    CXmlFileHandler* handler = nullptr;
+    {
+        std::unique_lock lock(mutex_);
+        handed_.wait(lock, [this] { return handOver_; });
+        handler = handler_;
+    }
+    worked_ = handler && WorkOutXmlUpdate(doc, *handler, updated_, result_);
+}
+
+bool CXmlUpdateAhead::Prepare(IFileSystem& fs, const std::string& path) noexcept {
+    if (prepared_ || started_) return false;
+    if (!Read(fs, path)) return false;
+#if ORVO_UPDATE_AHEAD_ON_CALLER
+    prepared_ = true;
+    return true;
+#else
+    try {
+        thread_ = std::thread([this] {
+            RunWorkerThreadStart();
+            Work();
+        });
+    } catch (...) {
+        path_.clear();
+        original_.clear();
+        return false;
+    }
+    prepared_ = true;
+    return true;
+#endif
 }
 
 bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
                             CXmlFileHandler& handler) noexcept {
     if (started_) return false;
-    try {
-        path_ = path;
-        XmlResult read;
-        if (!ReadXmlBytes(fs, path, original_, read)) {
-            original_.clear();
+    if (prepared_ && path != path_) {
+        Hand(nullptr);
+        Wait();
+        prepared_ = false;
+    }
+    if (!prepared_ && !Read(fs, path)) return false;
+#if ORVO_UPDATE_AHEAD_ON_CALLER
+    Hand(&handler);
+    Work();
+#else
+    if (!prepared_) {
+        try {
+            thread_ = std::thread([this] {
+                RunWorkerThreadStart();
+                Work();
+            });
+        } catch (...) {
+            // No thread: the caller updates the file itself.
             path_.clear();
+            original_.clear();
             return false;
         }
-#if ORVO_UPDATE_AHEAD_ON_CALLER
-        worked_ = WorkOutXmlUpdate(path_, original_, handler, updated_, result_);
-#else
-        thread_ = std::thread([this, &handler] {
-            worked_ = WorkOutXmlUpdate(path_, original_, handler, updated_, result_);
-        });
-#endif
-        started_ = true;
-        return true;
-    } catch (...) {
-        // No memory for the copy of the file, or no thread: the caller updates the file itself.
-        path_.clear();
-        original_.clear();
-        return false;
     }
+    Hand(&handler);
+#endif
+    started_ = true;
+    return true;
 }
 
 CXmlUpdateAhead::Outcome CXmlUpdateAhead::Finish(IFileSystem& fs, const std::string& path,
@@ -45,6 +114,7 @@ CXmlUpdateAhead::Outcome CXmlUpdateAhead::Finish(IFileSystem& fs, const std::str
     if (!started_) return Outcome::Stale;
     Wait();
     started_ = false;
+    prepared_ = false;
     if (path != path_) return Outcome::Stale;
     try {
         if (!FileHoldsExactly(fs, path, original_)) return Outcome::Stale;

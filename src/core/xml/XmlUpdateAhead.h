@@ -2,19 +2,25 @@
 // and written afterwards only if the file still holds the bytes it was worked out from.
 //
 //   CXmlUpdateAhead ahead;
-//   ahead.Start(fs, path, handler);   // reads the file here, then parses, walks, serializes
+//   ahead.Prepare(fs, path);          // optional: reads the file here, parses it there
+//   ... work that does not need the handler yet (loading the rows the handler reads) ...
+//   ahead.Start(fs, path, handler);   // walks and serializes there (reads and parses first
+//                                     // unless prepared for this path)
 //   ... work that touches neither the file, nor the handler, nor anything the handler reads ...
 //   switch (ahead.Finish(fs, path, &result)) { ... }
 //
 // The outcome of Finish is the one UpdateXmlFile(fs, path, handler) would have had at that
-// moment, except that it reports Stale instead of deciding when the file changed meanwhile,
-// could not be read again, or the work never started; the caller then runs the update itself
-// with a fresh handler. All file-system calls are made on the caller's thread.
+// moment, except that it reports Stale instead of deciding when the file changed meanwhile
+// (since Prepare, when it was prepared), could not be read again, or the work never started;
+// the caller then runs the update itself with a fresh handler. All file-system calls are made
+// on the caller's thread.
 //
-// Built with ORVO_UPDATE_AHEAD_ON_CALLER (the fuzzing build), Start does the work itself
-// before it returns; the outcomes are the same.
+// Built with ORVO_UPDATE_AHEAD_ON_CALLER (the fuzzing build), Prepare only reads and Start
+// does all the work itself before it returns; the outcomes are the same.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -28,35 +34,52 @@ class CXmlUpdateAhead {
 public:
     enum class Outcome {
         Written,  // the worked-out bytes were saved
-        Failed,   // the walk, serialization or write failed; the file is untouched
+        Failed,   // the parse, walk, serialization or write failed; the file is untouched
         Stale,    // nothing was written: run the update afresh
     };
 
     CXmlUpdateAhead() = default;
-    // Waits for the thread, if one runs.
+    // Lets a prepared parse go unused and waits for the thread, if one runs.
     ~CXmlUpdateAhead();
     CXmlUpdateAhead(const CXmlUpdateAhead&) = delete;
     CXmlUpdateAhead& operator=(const CXmlUpdateAhead&) = delete;
 
-    // Reads `path` and starts the work on `handler`, which belongs to the thread until Finish
-    // returns or this object is destroyed. False, with nothing started, when the file cannot be
-    // read or no thread can be started.
+    // Reads `path` and starts parsing it; the thread then waits for Start. False, with nothing
+    // started, when the file cannot be read, no thread can be started, or it was called before.
+    bool Prepare(IFileSystem& fs, const std::string& path) noexcept;
+
+    // Starts the work on `handler`, which belongs to the thread until Finish returns or this
+    // object is destroyed: on the parse Prepare made when it was for `path`, else on the file
+    // read now (a parse prepared for another path is dropped). False, with nothing started,
+    // when the file cannot be read, no thread can be started, or it was called before.
     bool Start(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler) noexcept;
 
     // Waits for the work. Writes it to `path` when that is the path given to Start and the file
     // holds exactly the bytes read then. `result`, when given, receives why a call failed.
     Outcome Finish(IFileSystem& fs, const std::string& path, XmlResult* result = nullptr) noexcept;
 
+    // Waits for the work and lets it go unused; the handler is free again.
+    void Drop() noexcept;
+
 private:
+    bool Read(IFileSystem& fs, const std::string& path) noexcept;
+    void Work() noexcept;  // parses, waits for a handler, works the update out
+    void Hand(CXmlFileHandler* handler) noexcept;  // null: the parse goes unused
     void Wait() noexcept;
 
     std::thread thread_;
-    bool started_ = false;
+    bool prepared_ = false;  // Prepare read the file and started the parse
+    bool started_ = false;   // Start handed over a handler
     std::string path_;
     std::string original_;
     std::string updated_;
     XmlResult result_;
     bool worked_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable handed_;
+    bool handOver_ = false;  // set by Hand; the thread waits for it after the parse
+    CXmlFileHandler* handler_ = nullptr;
 };
 
 }  // namespace orvo

@@ -22,6 +22,7 @@
 #include "core/operations/BuiltInDtdImage.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/MediaLoading.h"
+#include "core/xml/XmlUpdateAhead.h"
 
 namespace orvo {
 namespace {
@@ -190,6 +191,39 @@ TEST_F(ConversionTest, SurvTskChangedWhileDeliverablesArePlacedIsUpdatedFromItsN
     EXPECT_NE(std::string::npos, tsk.find("edited meanwhile"));
     EXPECT_NE(std::string::npos, tsk.find("<地籍調査成果ファイル名>TF1H1002.JPG<"));
     EXPECT_EQ(std::string::npos, tsk.find("削除"));
+}
+
+TEST_F(ConversionTest, SurvTskParsedDuringTheLoadIsUsedOnlyWhileTheFileHoldsWhatWasParsed) {
+    const std::string survTsk = root + "SURVEY/TISEKI/SURV_TSK.XML";
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed after the load" : "unchanged");
+        const Files before = Snapshot();
+        CMediaSession s{fs, prompt, dir / "work"};
+        s.fileOps().SetSleep([](std::chrono::milliseconds) {});
+        CXmlUpdateAhead ahead;
+        LoadMedia(s, root, &ahead);
+        s.SetMark({1}, false);
+        s.RebuildRegisteredNames();
+        if (changed)
+            Put("SURVEY/TISEKI/SURV_TSK.XML",
+                before.at("SURVEY/TISEKI/SURV_TSK.XML") + "<!-- edited after the load -->");
+        int opened = 0;
+        fs.beforeEach = [&](long, FsOp op, const std::string& path) {
+            if (op == FsOp::OpenFile && path == survTsk) ++opened;
+        };
+        ASSERT_TRUE(ConvertMedia(s, &ahead));
+        fs.beforeEach = nullptr;
+        // Read once, to see it unchanged before the write; read again to be updated afresh.
+        EXPECT_EQ(changed ? 2 : 1, opened);
+        const std::string tsk = test::FromCp932(Get("SURVEY/TISEKI/SURV_TSK.XML"));
+        EXPECT_EQ(changed, tsk.find("edited after the load") != std::string::npos);
+        EXPECT_NE(std::string::npos, tsk.find("<地籍調査成果ファイル名>TF1H1001.PDF<"));
+        EXPECT_EQ(std::string::npos, tsk.find("削除"));
+        EXPECT_FALSE(test::Exists(root + kFolder1 + "/TF1H1002.PDF"));
+        // Back to the medium as it was for the next round.
+        std::filesystem::remove_all(root);
+        for (const auto& [relative, bytes] : before) Put(relative, bytes);
+    }
 }
 
 TEST_F(ConversionTest, MountainVillageMediumLeavesTisekiAlone) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
@@ -85,10 +86,14 @@ const AheadCase kCases[] = {
      .status = XmlStatus::WriteFailed},
 };
 
-class XmlUpdateAheadCases : public testing::TestWithParam<AheadCase> {};
+// Whether the parse was prepared before Start, and for which file.
+enum class Prepared { No, ThisFile, OtherFile };
+
+class XmlUpdateAheadCases : public testing::TestWithParam<std::tuple<AheadCase, Prepared>> {};
 
 TEST_P(XmlUpdateAheadCases, WritesOnlyWhatTheUpdateInOneGoWouldWrite) {
-    const AheadCase& c = GetParam();
+    const AheadCase& c = std::get<0>(GetParam());
+    const Prepared prepared = std::get<1>(GetParam());
     test::TempFolder dir;
     const std::string path = dir / "file.xml";
     const std::string other = dir / "other.xml";
@@ -100,6 +105,9 @@ TEST_P(XmlUpdateAheadCases, WritesOnlyWhatTheUpdateInOneGoWouldWrite) {
     RecordingHandler handler(path);
     AppendAtRoot(handler, c.failWalk);
     CXmlUpdateAhead ahead;
+    if (prepared != Prepared::No) {
+        ASSERT_TRUE(ahead.Prepare(fs, prepared == Prepared::ThisFile ? path : other));
+    }
     ASSERT_TRUE(ahead.Start(fs, path, handler));
     if (c.meanwhile) c.meanwhile(path);
     const bool existed = test::Exists(path);
@@ -134,8 +142,59 @@ TEST_P(XmlUpdateAheadCases, WritesOnlyWhatTheUpdateInOneGoWouldWrite) {
     EXPECT_EQ(existed ? 2 : 1, entries) << "a temporary file was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, XmlUpdateAheadCases, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string CaseName(const testing::TestParamInfo<std::tuple<AheadCase, Prepared>>& info) {
+    static const char* const kPrepared[] = {"", "_Prepared", "_PreparedForOtherFile"};
+    return std::string(std::get<0>(info.param).name) +
+           kPrepared[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, XmlUpdateAheadCases,
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(Prepared::No, Prepared::ThisFile,
+                                                          Prepared::OtherFile)),
+                         CaseName);
+
+TEST(XmlUpdateAhead, AFileChangedBetweenPrepareAndStartIsNotWrittenFromTheOldParse) {
+    test::TempFolder dir;
+    const std::string path = dir / "file.xml";
+    test::WriteFile(path, kFile);
+    FaultyFileSystem fs;
+    RecordingHandler handler(path);
+    AppendAtRoot(handler);
+    CXmlUpdateAhead ahead;
+    ASSERT_TRUE(ahead.Prepare(fs, path));
+    const std::string changed = "<r><b/></r>";
+    test::WriteFile(path, changed);
+    ASSERT_TRUE(ahead.Start(fs, path, handler));
+    EXPECT_EQ(Outcome::Stale, ahead.Finish(fs, path));
+    EXPECT_EQ(changed, test::ReadFile(path));
+}
+
+TEST(XmlUpdateAhead, APreparedParseLeftUnusedEndsWithoutTheHandler) {
+    test::TempFolder dir;
+    const std::string path = dir / "file.xml";
+    test::WriteFile(path, kFile);
+    FaultyFileSystem fs;
+    RecordingHandler handler(path);
+    {
+        CXmlUpdateAhead ahead;
+        ASSERT_TRUE(ahead.Prepare(fs, path));
+        EXPECT_FALSE(ahead.Prepare(fs, path));
+        EXPECT_EQ(Outcome::Stale, ahead.Finish(fs, path));
+        ahead.Drop();
+        EXPECT_TRUE(handler.calls.empty());
+        // Dropped: it starts afresh, reading the file again.
+        ASSERT_TRUE(ahead.Start(fs, path, handler));
+        ahead.Drop();
+        EXPECT_FALSE(handler.calls.empty());
+        EXPECT_EQ(Outcome::Stale, ahead.Finish(fs, path));
+    }
+    {
+        CXmlUpdateAhead ahead;
+        ASSERT_TRUE(ahead.Prepare(fs, path));
+    }  // the destructor lets the waiting thread go
+    EXPECT_EQ(kFile, test::ReadFile(path));
+}
 
 TEST(XmlUpdateAhead, NothingStartsForAFileThatCannotBeReadAndFinishAsksForTheUpdateInOneGo) {
     test::TempFolder dir;
