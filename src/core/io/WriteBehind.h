@@ -2,12 +2,15 @@
 // out goes on meanwhile and the changes of different folders run side by side: a conversion's
 // thousands of renames cost the kernel more than deciding them costs the program.
 //
-// Each change goes to the lane of its folder, and a lane makes its changes one after another
-// in the order they were pushed, so every folder sees exactly the sequence it would see if the
-// pushing thread made the changes itself; only changes of different folders may overlap. The
-// first change that fails stops its lane: the ones after it wait until the caller has dealt
-// with it (Wait again) or drops them (Drop). Only Wait lets the caller use the file system
-// again: it returns when every lane is idle or stopped.
+// A folder's changes are made one after another in the order they were pushed, by one lane at
+// a time, so every folder sees exactly the sequence it would see if the pushing thread made
+// the changes itself; only changes of different folders may overlap. The folders take the
+// lanes in turn as they first come (their home lane); a folder waiting while its home lane is
+// busy with another goes to an idle lane, so no lane runs alone at the end while another
+// lane's folders wait. The first change that fails stops its lane, holding its folder: the
+// folder's later changes wait until the caller has dealt with it (Wait again) or drops them
+// (Drop); other folders go on. Only Wait lets the caller use the file system again: it
+// returns when every lane is idle or stopped.
 #pragma once
 
 #include <condition_variable>
@@ -57,23 +60,34 @@ public:
     void Drop();
 
 private:
-    struct Lane {
+    struct Folder {
         std::deque<PendingChange> queue;
+        std::size_t home = 0;  // the lane it goes to first
+        bool held = false;     // a lane makes its changes, or stopped at one that failed
+        bool ready = false;    // in ready_
+    };
+    struct Lane {
+        Folder* held = nullptr;          // the folder it works on
         std::optional<Failure> failure;  // not yet returned by Wait
-        bool busy = false;               // the lane's thread holds changes taken from the queue
+        bool busy = false;               // the lane's thread holds changes taken from a queue
         bool paused = false;             // after a failure, until the Wait after its return
-        std::condition_variable workReady;
         std::thread thread;
     };
 
-    void Work(Lane& lane);
-    bool Settled() const;  // every lane idle or stopped; caller holds mutex_
+    void Work(std::size_t index);
+    // A ready folder for the lane: its own first, else one whose home lane is busy or stopped.
+    // Caller holds mutex_.
+    Folder* Pick(std::size_t index);
+    void Release(Lane& lane);  // caller holds mutex_
+    bool Settled() const;      // every lane idle or stopped; caller holds mutex_
 
     MakeChange make_;
     std::mutex mutex_;
-    std::condition_variable settled_;  // a lane ran out of work, or a change failed
+    std::condition_variable workReady_;  // a folder is ready, or a lane may take another's
+    std::condition_variable settled_;    // a lane ran out of work, or a change failed
     std::vector<Lane> lanes_;
-    std::unordered_map<std::string, std::size_t> laneOf_;  // by folder; the pushing thread's
+    std::unordered_map<std::string, Folder> folders_;  // by folder
+    std::deque<Folder*> ready_;  // folders with changes queued and no lane, in turn
     bool stop_ = false;
 };
 

@@ -29,15 +29,11 @@ namespace {
 struct FreeXmlString {
     void operator()(xmlChar* p) const noexcept { xmlFree(p); }
 };
-struct FreeBuffer {
-    void operator()(xmlBufferPtr p) const noexcept { xmlBufferFree(p); }
-};
 struct CloseSaveCtxt {
     void operator()(xmlSaveCtxtPtr p) const noexcept { xmlSaveClose(p); }
 };
 
 using XmlStringPtr = std::unique_ptr<xmlChar, FreeXmlString>;
-using BufferPtr = std::unique_ptr<xmlBuffer, FreeBuffer>;
 using SaveCtxtPtr = std::unique_ptr<xmlSaveCtxt, CloseSaveCtxt>;
 
 const xmlChar* X(const char* s) {
@@ -78,7 +74,8 @@ struct XmlDocumentImpl {
     // Nodes of this document that are out of the tree (created and not placed, or removed).
     // Each is the root of its own detached subtree; all are freed with the document.
     std::unordered_set<xmlNodePtr> detached;
-    bool utf8Bom = false;  // the loaded bytes began with a UTF-8 byte order mark
+    bool utf8Bom = false;         // the loaded bytes began with a UTF-8 byte order mark
+    std::size_t parsedBytes = 0;  // the size of the bytes parsed, 0 for a new document
     // Encoding to save in when the declaration names none: UTF-16 for a UTF-16 file
     // (detected from its first bytes), else none (UTF-8).
     const char* undeclaredEncoding = nullptr;
@@ -132,6 +129,17 @@ bool HoldsEveryCharacter(std::string_view encoding) {
     for (const char* full : {"UTF8", "UTF16", "UTF16LE", "UTF16BE", "UTF32", "UTF32LE", "UTF32BE"})
         if (name == full) return true;
     return false;
+}
+
+// xmlSaveToIO's writer: appends to the std::string given as its context. An allocation
+// failure fails the write, and with it the save.
+int AppendToString(void* context, const char* bytes, int length) noexcept {
+    try {
+        static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
+        return length;
+    } catch (...) {
+        return -1;
+    }
 }
 
 // Receives the parts of a document that is parsed only to see that it parses.
@@ -233,6 +241,7 @@ XmlDocument XmlDocument::Parse(std::string_view bytes, const std::string& url, X
     impl->doc = doc.release();
     impl->doc->_private = impl.get();
     impl->utf8Bom = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    impl->parsedBytes = bytes.size();
     if (bytes.size() >= 4) {
         const xmlCharEncoding detected =
             xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(bytes.data()), 4);
@@ -274,47 +283,40 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
     const bool ownDeclaration = !encoding;
     int options = XML_SAVE_AS_XML;  // never XHTML rules; no XML_SAVE_FORMAT: no indentation
     if (ownDeclaration) options |= XML_SAVE_NO_DECL;
-    BufferPtr buffer(xmlBufferCreate());
-    if (!buffer) {
-        result.status = XmlStatus::OutOfMemory;
-        return false;
-    }
     bool ok = false;
-    {
-        SaveCtxtPtr save(xmlSaveToBuffer(buffer.get(), encoding ? encoding : "UTF-8", options));
+    try {
+        // Room for a document of about the size it was read at, written in one piece.
+        out.reserve(impl_->parsedBytes + impl_->parsedBytes / 8 + 64);
+        const bool utf8 = !encoding || EqualsIgnoreAsciiCase(encoding, "UTF-8");
+        if (impl_->utf8Bom && utf8) out = "\xEF\xBB\xBF";
+        if (ownDeclaration) {
+            const xmlDocPtr doc = impl_->doc;
+            out += "<?xml version=\"";
+            out += doc->version ? C(doc->version) : "1.0";
+            out += '"';
+            if (doc->standalone == 1) out += " standalone=\"yes\"";
+            if (doc->standalone == 0) out += " standalone=\"no\"";
+            out += "?>\n";
+        }
+        SaveCtxtPtr save(
+            xmlSaveToIO(AppendToString, nullptr, &out, encoding ? encoding : "UTF-8", options));
         if (save) {
             const long written = xmlSaveDoc(save.get(), impl_->doc);
             // Closing flushes through the encoder; conversion and write errors surface here.
             const int closed = xmlSaveClose(save.release());
             ok = written >= 0 && closed >= 0;
         }
+        if (!ok) result.status = XmlStatus::SerializeFailed;
+    } catch (...) {
+        result.status = XmlStatus::OutOfMemory;
     }
-    if (ok) {
-        try {
-            const bool utf8 = !encoding || EqualsIgnoreAsciiCase(encoding, "UTF-8");
-            if (impl_->utf8Bom && utf8) out = "\xEF\xBB\xBF";
-            if (ownDeclaration) {
-                const xmlDocPtr doc = impl_->doc;
-                out += "<?xml version=\"";
-                out += doc->version ? C(doc->version) : "1.0";
-                out += '"';
-                if (doc->standalone == 1) out += " standalone=\"yes\"";
-                if (doc->standalone == 0) out += " standalone=\"no\"";
-                out += "?>\n";
-            }
-            out.append(C(xmlBufferContent(buffer.get())),
-                       static_cast<std::size_t>(xmlBufferLength(buffer.get())));
-        } catch (...) {
-            out.clear();
-            result.status = XmlStatus::OutOfMemory;
-            AppendDiagnostics(result, capture.Take());
-            return false;
-        }
-    } else {
-        result.status = XmlStatus::SerializeFailed;
+    if (!ok) {
+        out.clear();
+        AppendDiagnostics(result, capture.Take());
+        return false;
     }
     AppendDiagnostics(result, capture.Take());
-    if (ok && encoding && !HoldsEveryCharacter(encoding)) {
+    if (encoding && !HoldsEveryCharacter(encoding)) {
         // A name (element, attribute, instruction target) that the encoding cannot hold comes
         // out as a character reference, which breaks the markup; and libxml2 itself fails to
         // read back some well-formed files of such encodings (a long instruction target of

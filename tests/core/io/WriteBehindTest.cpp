@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -64,6 +66,43 @@ TEST(WriteBehindTest, EachFolderKeepsItsOrderOnItsLaneAndAFailureHoldsOnlyItsLan
         EXPECT_NE(*threads["/a/"].begin(), *threads["/b/"].begin());
         EXPECT_EQ(0u, threads["/a/"].count(std::this_thread::get_id()));
     }
+}
+
+// Folder a's first change blocks its home lane; folder c, whose home is the same lane, must
+// not wait behind it: the other lane takes c once b is done, in c's order.
+TEST(WriteBehindTest, AFolderWaitingBehindItsBusyHomeLaneGoesToTheIdleLane) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, std::vector<int>> made;
+    std::map<std::string, std::set<std::thread::id>> threads;
+    bool release = false;
+    {
+        CWriteBehind lanes(
+            [&](const PendingChange& change) {
+                std::unique_lock lock(mutex);
+                const std::string folder = change.path.substr(0, 3);
+                if (change.path == "/a/1")  // until c is done, or a while on failure
+                    changed.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+                made[folder].push_back(std::stoi(change.path.substr(3)));
+                threads[folder].insert(std::this_thread::get_id());
+                if (folder == "/c/" && made[folder].size() == 3) release = true;
+                changed.notify_all();
+                return 0;
+            },
+            2);
+        for (const char* folder : {"/a/", "/b/", "/c/"})  // homes: lane 0, 1, 0
+            for (int n = 1; n <= 3; ++n)
+                lanes.Push({PendingChange::Kind::Delete, folder + std::to_string(n), {}, {}});
+        EXPECT_FALSE(lanes.Wait());
+    }
+    const std::vector<int> inOrder = {1, 2, 3};
+    EXPECT_EQ(inOrder, made["/a/"]);
+    EXPECT_EQ(inOrder, made["/b/"]);
+    EXPECT_EQ(inOrder, made["/c/"]);
+    EXPECT_TRUE(release) << "c waited for a";
+    for (const char* folder : {"/a/", "/b/", "/c/"}) ASSERT_EQ(1u, threads[folder].size());
+    EXPECT_EQ(*threads["/b/"].begin(), *threads["/c/"].begin());
+    EXPECT_NE(*threads["/a/"].begin(), *threads["/c/"].begin());
 }
 
 }  // namespace
