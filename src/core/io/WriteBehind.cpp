@@ -5,17 +5,13 @@
 #include <utility>
 
 #include "core/base/PathOps.h"
-#include "core/base/WorkerThreadStart.h"
 
 namespace orvo {
 
 CWriteBehind::CWriteBehind(MakeChange make, int lanes)
     : make_(std::move(make)), lanes_(static_cast<std::size_t>(std::max(lanes, 1))) {
     for (std::size_t index = 0; index < lanes_.size(); ++index)
-        lanes_[index].thread = std::thread([this, index] {
-            RunWorkerThreadStart();
-            Work(index);
-        });
+        lanes_[index].thread = std::thread([this, index] { Work(index); });
 }
 
 CWriteBehind::~CWriteBehind() {
