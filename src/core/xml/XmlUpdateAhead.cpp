@@ -55,26 +55,30 @@ void CXmlUpdateAhead::Work() noexcept {
     worked_ = handler && WorkOutXmlUpdate(doc, *handler, updated_, result_);
 }
 
-bool CXmlUpdateAhead::Prepare(IFileSystem& fs, const std::string& path) noexcept {
-    if (prepared_ || started_) return false;
-    if (!Read(fs, path)) return false;
+bool CXmlUpdateAhead::Launch() noexcept {
 #if ORVO_UPDATE_AHEAD_ON_CALLER
-    prepared_ = true;
-    return true;
+    return true;  // Start works on the caller
 #else
     try {
         thread_ = std::thread([this] {
             RunWorkerThreadStart();
             Work();
         });
+        return true;
     } catch (...) {
+        // No thread: the caller updates the file itself.
         path_.clear();
         original_.clear();
         return false;
     }
+#endif
+}
+
+bool CXmlUpdateAhead::Prepare(IFileSystem& fs, const std::string& path) noexcept {
+    if (prepared_ || started_) return false;
+    if (!Read(fs, path) || !Launch()) return false;
     prepared_ = true;
     return true;
-#endif
 }
 
 bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
@@ -85,25 +89,10 @@ bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
         Wait();
         prepared_ = false;
     }
-    if (!prepared_ && !Read(fs, path)) return false;
+    if (!prepared_ && (!Read(fs, path) || !Launch())) return false;
+    Hand(&handler);
 #if ORVO_UPDATE_AHEAD_ON_CALLER
-    Hand(&handler);
     Work();
-#else
-    if (!prepared_) {
-        try {
-            thread_ = std::thread([this] {
-                RunWorkerThreadStart();
-                Work();
-            });
-        } catch (...) {
-            // No thread: the caller updates the file itself.
-            path_.clear();
-            original_.clear();
-            return false;
-        }
-    }
-    Hand(&handler);
 #endif
     started_ = true;
     return true;

@@ -63,7 +63,8 @@ public:
 
 private:
     bool Read(IFileSystem& fs, const std::string& path) noexcept;
-    void Work() noexcept;  // parses, waits for a handler, works the update out
+    bool Launch() noexcept;  // starts the thread on what Read read
+    void Work() noexcept;    // parses, waits for a handler, works the update out
     void Hand(CXmlFileHandler* handler) noexcept;  // null: the parse goes unused
     void Wait() noexcept;
 

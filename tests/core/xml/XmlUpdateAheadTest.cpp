@@ -154,12 +154,18 @@ INSTANTIATE_TEST_SUITE_P(Table, XmlUpdateAheadCases,
                                                           Prepared::OtherFile)),
                          CaseName);
 
-TEST(XmlUpdateAhead, AFileChangedBetweenPrepareAndStartIsNotWrittenFromTheOldParse) {
+// One file holding kFile, and a handler for it.
+class XmlUpdateAheadFile : public testing::Test {
+protected:
+    void SetUp() override { test::WriteFile(path, kFile); }
+
     test::TempFolder dir;
     const std::string path = dir / "file.xml";
-    test::WriteFile(path, kFile);
     FaultyFileSystem fs;
-    RecordingHandler handler(path);
+    RecordingHandler handler{path};
+};
+
+TEST_F(XmlUpdateAheadFile, AFileChangedBetweenPrepareAndStartIsNotWrittenFromTheOldParse) {
     AppendAtRoot(handler);
     CXmlUpdateAhead ahead;
     ASSERT_TRUE(ahead.Prepare(fs, path));
@@ -170,12 +176,7 @@ TEST(XmlUpdateAhead, AFileChangedBetweenPrepareAndStartIsNotWrittenFromTheOldPar
     EXPECT_EQ(changed, test::ReadFile(path));
 }
 
-TEST(XmlUpdateAhead, APreparedParseLeftUnusedEndsWithoutTheHandler) {
-    test::TempFolder dir;
-    const std::string path = dir / "file.xml";
-    test::WriteFile(path, kFile);
-    FaultyFileSystem fs;
-    RecordingHandler handler(path);
+TEST_F(XmlUpdateAheadFile, APreparedParseLeftUnusedEndsWithoutTheHandler) {
     {
         CXmlUpdateAhead ahead;
         ASSERT_TRUE(ahead.Prepare(fs, path));
