@@ -11,6 +11,20 @@
 
 namespace orvo {
 
+#if defined(__GLIBC__)
+namespace {
+
+// Grows the calling thread's heap by allocating `bytes` and giving them back at once.
+void GrowHeapBy(std::size_t bytes) {
+    auto* block = static_cast<volatile char*>(std::malloc(bytes));
+    if (!block) return;
+    block[0] = 0;  // kept: an unused block may be left out by the compiler
+    std::free(const_cast<char*>(block));
+}
+
+}  // namespace
+#endif
+
 void SetUpHeapForLargeMedia() {
 #if defined(__GLIBC__)
     constexpr int kStep = 64 << 20;
@@ -22,10 +36,7 @@ void SetUpHeapForLargeMedia() {
     // Grow the heap now (a block larger than its free top, plus the pad) and advise huge
     // pages for what it grew by.
     const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    auto* block = static_cast<volatile char*>(std::malloc(kStep / 4));
-    if (!block) return;
-    block[0] = 0;
-    std::free(const_cast<char*>(block));
+    GrowHeapBy(kStep / 4);
     const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
     const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t to = end & ~(kHugePage - 1);
@@ -46,11 +57,10 @@ void SetUpWorkerHeapForLargeMedia() noexcept {
     if (!first) return;
     const std::uintptr_t heap = reinterpret_cast<std::uintptr_t>(first) & ~(kArenaHeap - 1);
     madvise(reinterpret_cast<void*>(heap), kArenaHeap, MADV_HUGEPAGE);
+    // Both blocks are held at once, so the second lies above the first.
     auto* low = static_cast<volatile char*>(std::malloc(kBlock));
-    auto* high = static_cast<volatile char*>(std::malloc(kBlock));
-    if (low) low[0] = 0;  // kept: an unused block may be left out by the compiler
-    if (high) high[0] = 0;
-    std::free(const_cast<char*>(high));
+    GrowHeapBy(kBlock);
+    if (low) low[0] = 0;
     std::free(const_cast<char*>(low));
     std::free(first);
 #endif

@@ -26,14 +26,17 @@ CWriteBehind::~CWriteBehind() {
 }
 
 void CWriteBehind::Push(PendingChange change) {
-    std::string name(FolderPartOf(change.path));
+    const std::string_view name = FolderPartOf(change.path);
     bool ready = false;
     {
         std::lock_guard lock(mutex_);
-        const std::size_t count = folders_.size();
-        const auto [it, added] = folders_.try_emplace(std::move(name));
+        auto it = folders_.find(name);
+        if (it == folders_.end()) {
+            const std::size_t home = folders_.size() % lanes_.size();
+            it = folders_.emplace(std::string(name), Folder{}).first;
+            it->second.home = home;
+        }
         Folder& folder = it->second;
-        if (added) folder.home = count % lanes_.size();
         folder.queue.push_back(std::move(change));
         ready = !folder.held && !folder.ready;
         if (ready) {

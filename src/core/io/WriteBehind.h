@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/StringMap.h"
+
 namespace orvo {
 
 // One change to a file.
@@ -86,7 +88,7 @@ private:
     std::condition_variable workReady_;  // a folder is ready, or a lane may take another's
     std::condition_variable settled_;    // a lane ran out of work, or a change failed
     std::vector<Lane> lanes_;
-    std::unordered_map<std::string, Folder> folders_;  // by folder
+    StringMap<Folder> folders_;  // by folder
     std::deque<Folder*> ready_;  // folders with changes queued and no lane, in turn
     bool stop_ = false;
 };
