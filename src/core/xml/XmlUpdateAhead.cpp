@@ -20,6 +20,12 @@ void CXmlUpdateAhead::Wait() noexcept {
     if (thread_.joinable()) thread_.join();
     handOver_ = false;
     handler_ = nullptr;
+    done_ = false;
+}
+
+void CXmlUpdateAhead::WaitForResult() noexcept {
+    std::unique_lock lock(mutex_);
+    if (thread_.joinable()) finished_.wait(lock, [this] { return done_; });
 }
 
 void CXmlUpdateAhead::Hand(CXmlFileHandler* handler) noexcept {
@@ -32,6 +38,7 @@ void CXmlUpdateAhead::Hand(CXmlFileHandler* handler) noexcept {
 }
 
 bool CXmlUpdateAhead::Read(IFileSystem& fs, const std::string& path) noexcept {
+    Wait();  // a thread still freeing an earlier tree
     try {
         path_ = path;
         XmlResult read;
@@ -53,6 +60,12 @@ void CXmlUpdateAhead::Work() noexcept {
         handler = handler_;
     }
     worked_ = handler && WorkOutXmlUpdate(doc, *handler, updated_, result_);
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+    }
+    finished_.notify_one();
+    // The tree is freed here, while the caller writes the result (the thread is joined later).
 }
 
 bool CXmlUpdateAhead::Launch() noexcept {
@@ -101,7 +114,7 @@ bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
 CXmlUpdateAhead::Outcome CXmlUpdateAhead::Finish(IFileSystem& fs, const std::string& path,
                                                  XmlResult* result) noexcept {
     if (!started_) return Outcome::Stale;
-    Wait();
+    WaitForResult();
     started_ = false;
     prepared_ = false;
     if (path != path_) return Outcome::Stale;

@@ -66,7 +66,8 @@ private:
     bool Launch() noexcept;  // starts the thread on what Read read
     void Work() noexcept;    // parses, waits for a handler, works the update out
     void Hand(CXmlFileHandler* handler) noexcept;  // null: the parse goes unused
-    void Wait() noexcept;
+    void Wait() noexcept;           // joins the thread
+    void WaitForResult() noexcept;  // until the thread has worked the update out
 
     std::thread thread_;
     bool prepared_ = false;  // Prepare read the file and started the parse
@@ -81,6 +82,8 @@ private:
     std::condition_variable handed_;
     bool handOver_ = false;  // set by Hand; the thread waits for it after the parse
     CXmlFileHandler* handler_ = nullptr;
+    std::condition_variable finished_;
+    bool done_ = false;  // set by the thread once updated_, result_ and worked_ hold its work
 };
 
 }  // namespace orvo
