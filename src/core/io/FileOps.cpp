@@ -72,7 +72,8 @@ void CFileOps::BeginWriteBehind() {
     if (writeBehind_ || writeBehindLanes_ <= 0) return;
     cancelled_ = false;
     writeBehind_ = std::make_unique<CWriteBehind>(
-        [this](const PendingChange& c) { return MakeChange(c); }, writeBehindLanes_);
+        [this](const PendingChange& c) { return MakeChange(c); }, writeBehindLanes_,
+        [this](std::span<const PendingChange> changes) { AnnounceRenames(changes); });
 }
 
 bool CFileOps::EndWriteBehind() {
@@ -90,6 +91,18 @@ int CFileOps::MakeChange(const PendingChange& change) {
         return fs_->RenameNoReplace(change.path, change.to);
     bool removed = false;
     return DeleteOnce(change.path, removed);
+}
+
+// On a lane: the renames that lead `changes` are announced to the file system (a journal
+// records them in one go).
+void CFileOps::AnnounceRenames(std::span<const PendingChange> changes) {
+    thread_local std::vector<RenameAhead> renames;
+    renames.clear();
+    for (const PendingChange& change : changes) {
+        if (change.kind != PendingChange::Kind::Rename) break;
+        renames.push_back({change.path, change.to});
+    }
+    fs_->AnnounceRenames(renames);
 }
 
 bool CFileOps::Settle() {

@@ -116,6 +116,7 @@ private:
     // One attempt to delete the file at the resolved `target` (quiet retries included): 0 when
     // nothing but perhaps a folder is there afterwards; `removed` tells whether a file went.
     int DeleteOnce(const std::string& target, bool& removed);
+    void AnnounceRenames(std::span<const PendingChange> changes);
     int MakeChange(const PendingChange& change);
     // Tell the name cache, when there is one, of a created or removed file, or that the
     // outcome of a change is unknown.

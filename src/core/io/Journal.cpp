@@ -16,6 +16,14 @@ namespace {
 
 constexpr std::string_view kHeader = "ORVO-JOURNAL 1\n";
 
+// The renames a thread announced to a journal and recorded ahead, and how many it has made.
+struct Announced {
+    const void* journal = nullptr;
+    std::span<const RenameAhead> renames;
+    std::size_t made = 0;
+};
+thread_local Announced t_announced;
+
 // Record kinds. Each record is the kind, then its fields as "<length>:<bytes>", then "\n".
 enum : char {
     kCreated = 'C',        // path: a new file
@@ -347,23 +355,70 @@ bool CJournal::Covers(std::string_view path) const {
     return path.starts_with(root_) && !Owns(path);
 }
 
-std::string CJournal::Relative(std::string_view path) const {
-    return std::string(path.substr(root_.size()));
+std::string_view CJournal::Relative(std::string_view path) const {
+    return path.substr(root_.size());
 }
 
-int CJournal::Append(char op, std::initializer_list<std::string_view> fields) {
-    if (log_ < 0) return EBADF;
-    std::string record(1, op);
+namespace {
+
+void AppendRecord(std::string& out, char op, std::initializer_list<std::string_view> fields) {
+    out += op;
     for (std::string_view f : fields) {
-        record += std::to_string(f.size());
-        record += ':';
-        record += f;
+        out += std::to_string(f.size());
+        out += ':';
+        out += f;
     }
-    record += '\n';
+    out += '\n';
+}
+
+}  // namespace
+
+int CJournal::Append(char op, std::initializer_list<std::string_view> fields) {
+    std::string record;
+    AppendRecord(record, op, fields);
+    return WriteRecords(record);
+}
+
+int CJournal::WriteRecords(const std::string& records) {
+    t_announced = Announced{};  // a record of another change ends an announcement
+    if (log_ < 0) return EBADF;
     std::lock_guard lock(mutex_);
     if (appendError_) return appendError_;
-    appendError_ = fs_.Write(log_, record.data(), record.size());
+    appendError_ = fs_.Write(log_, records.data(), records.size());
     return appendError_;
+}
+
+int CJournal::NoteRenamedAhead(std::span<const RenameAhead> renames) {
+    t_announced = Announced{};
+    // A rename recorded ahead must undo nothing until it has been made, however many of the
+    // ones before it have been. Its undo moves a file back only when the source is gone, so
+    // the source must stay in place all along: the records stop before a rename whose source
+    // an earlier one brings (a name moved to and away again, as through a temporary name).
+    std::unordered_set<std::string_view> brought;
+    std::string records;
+    std::size_t count = 0;
+    for (; count < renames.size() && !brought.count(renames[count].from); ++count) {
+        const RenameAhead& r = renames[count];
+        brought.insert(r.to);
+        AppendRecord(records, kRenamed, {Relative(r.from), Relative(r.to)});
+    }
+    if (count == 0) return 0;
+    if (int err = WriteRecords(records)) return err;
+    t_announced = Announced{this, renames.first(count), 0};
+    return 0;
+}
+
+bool CJournal::TakeAnnounced(std::string_view from, std::string_view to) {
+    Announced& announced = t_announced;
+    if (announced.journal != this || announced.made == announced.renames.size() ||
+        announced.renames[announced.made].from != from ||
+        announced.renames[announced.made].to != to) {
+        announced = Announced{};
+        return false;
+    }
+    ++announced.made;
+    if (anyCreated_.load(std::memory_order_relaxed)) ForgetCreated(std::string(from));
+    return true;
 }
 
 bool CJournal::WasCreated(const std::string& path) const {
@@ -372,6 +427,7 @@ bool CJournal::WasCreated(const std::string& path) const {
 }
 
 void CJournal::ForgetCreated(const std::string& path) {
+    if (!anyCreated_.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(mutex_);
     created_.erase(path);
 }
@@ -381,6 +437,7 @@ int CJournal::NoteCreated(const std::string& path) {
     if (!err) {
         std::lock_guard lock(mutex_);
         created_.insert(path);
+        anyCreated_.store(true, std::memory_order_relaxed);
     }
     return err;
 }

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <ctime>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -73,6 +74,14 @@ public:
     // with the same errno: the run can only be rolled back.
     int NoteCreated(const std::string& path);
     int NoteRenamed(const std::string& from, const std::string& to);
+    // Records the renames the calling thread makes next (renames within the medium), in one
+    // write instead of one each: each is then claimed with TakeAnnounced as it is made. Any
+    // other record the thread writes ends the announcement, so the log keeps the order of the
+    // changes. Only a leading part may be recorded (see .cpp); the rest are recorded as usual.
+    int NoteRenamedAhead(std::span<const RenameAhead> renames);
+    // True when `from` -> `to` is the next rename this thread announced: it is recorded, and
+    // counts as made.
+    bool TakeAnnounced(std::string_view from, std::string_view to);
     int NoteFolderMade(const std::string& path);
     int NoteFolderRemoved(const std::string& path);
     int NoteMode(const std::string& path, mode_t mode);
@@ -92,8 +101,10 @@ public:
 
 private:
     int Append(char op, std::initializer_list<std::string_view> fields);
+    // Writes whole records to the log; one that fails stops every later one.
+    int WriteRecords(const std::string& records);
     void ForgetCreated(const std::string& path);
-    std::string Relative(std::string_view path) const;
+    std::string_view Relative(std::string_view path) const;
     int CloseLog();
 
     IFileSystem& fs_;
@@ -109,6 +120,7 @@ private:
     // record after it would be read back wrongly, so no record (and no change) follows.
     int appendError_ = 0;
     std::unordered_set<std::string> created_;
+    std::atomic<bool> anyCreated_ = false;  // created_ was ever used
 };
 
 }  // namespace orvo

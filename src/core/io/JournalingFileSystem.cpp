@@ -29,7 +29,7 @@ int CJournalingFileSystem::OpenFile(const std::string& path, unsigned flags, mod
     return inner_.OpenFile(path, flags, mode, fd);
 }
 
-int CJournalingFileSystem::CheckRename(const std::string& from, const std::string& to) const {
+int CJournalingFileSystem::CheckRename(std::string_view from, std::string_view to) const {
     const bool inFrom = journal_.Covers(from) || journal_.Owns(from);
     const bool inTo = journal_.Covers(to) || journal_.Owns(to);
     return inFrom == inTo ? 0 : EXDEV;
@@ -50,11 +50,21 @@ int CJournalingFileSystem::Rename(const std::string& from, const std::string& to
     return inner_.Rename(from, to);
 }
 
+void CJournalingFileSystem::AnnounceRenames(std::span<const RenameAhead> renames) {
+    std::size_t count = 0;
+    while (count < renames.size() && CheckRename(renames[count].from, renames[count].to) == 0 &&
+           (journal_.Covers(renames[count].from) || journal_.Covers(renames[count].to)))
+        ++count;
+    journal_.NoteRenamedAhead(renames.first(count));
+}
+
 int CJournalingFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
     if (!journal_.Covers(from) && !journal_.Covers(to))
         return CheckRename(from, to) ? EXDEV : inner_.RenameNoReplace(from, to);
     if (int err = CheckRename(from, to)) return err;
-    if (int err = journal_.NoteRenamed(from, to)) return err;
+    if (!journal_.TakeAnnounced(from, to)) {
+        if (int err = journal_.NoteRenamed(from, to)) return err;
+    }
     return inner_.RenameNoReplace(from, to);
 }
 

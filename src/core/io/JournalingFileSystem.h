@@ -42,6 +42,9 @@ public:
     }
     int ChangeMode(const std::string& path, mode_t mode) override;
     int SetModifiedTime(const std::string& path, const timespec& time) override;
+    // Records ahead (CJournal::NoteRenamedAhead) the leading renames that are journaled; the
+    // thread then makes them without a record each, as long as it makes exactly these, in order.
+    void AnnounceRenames(std::span<const RenameAhead> renames) override;
     void BeginRun() override { inner_.BeginRun(); }
     void EndRun() override { inner_.EndRun(); }
     int SetMediumRoot(const std::string& folder) override { return inner_.SetMediumRoot(folder); }
@@ -49,7 +52,7 @@ public:
 private:
     // 0 when the rename can be journaled (or needs no journal); EXDEV when it crosses the
     // medium's edge.
-    int CheckRename(const std::string& from, const std::string& to) const;
+    int CheckRename(std::string_view from, std::string_view to) const;
 
     IFileSystem& inner_;
     CJournal& journal_;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -46,7 +47,11 @@ public:
     // `make` makes one change and returns 0 or an errno; it runs on the lanes' threads, on
     // several at once when `lanes` > 1.
     using MakeChange = std::function<int(const PendingChange&)>;
-    CWriteBehind(MakeChange make, int lanes);
+    // `announce`, when given, is called on a lane with the changes it is about to make, in
+    // order: before the first of a batch and again after each deletion (with the changes
+    // left), then with none once the batch is done or failed.
+    using AnnounceChanges = std::function<void(std::span<const PendingChange>)>;
+    CWriteBehind(MakeChange make, int lanes, AnnounceChanges announce = {});
     // Drops what is still queued and waits for what the lanes have taken; meant for after Wait.
     ~CWriteBehind();
     CWriteBehind(const CWriteBehind&) = delete;
@@ -84,6 +89,7 @@ private:
     bool Settled() const;      // every lane idle or stopped; caller holds mutex_
 
     MakeChange make_;
+    AnnounceChanges announce_;
     std::mutex mutex_;
     std::condition_variable workReady_;  // a folder is ready, or a lane may take another's
     std::condition_variable settled_;    // a lane ran out of work, or a change failed

@@ -66,8 +66,8 @@ private:
     bool Launch() noexcept;  // starts the thread on what Read read
     void Work() noexcept;    // parses, waits for a handler, works the update out
     void Hand(CXmlFileHandler* handler) noexcept;  // null: the parse goes unused
-    void Wait() noexcept;           // joins the thread
-    void WaitForResult() noexcept;  // until the thread has worked the update out
+    void Wait() noexcept;                          // joins the thread
+    void WaitForResult() noexcept;                 // until the thread has worked the update out
 
     std::thread thread_;
     bool prepared_ = false;  // Prepare read the file and started the parse

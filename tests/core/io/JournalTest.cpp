@@ -9,6 +9,8 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
@@ -31,6 +33,25 @@ struct Change {
 int All(std::initializer_list<int> results) {
     for (int r : results)
         if (r) return r;
+    return 0;
+}
+
+// Announces the renames (paths relative to `r`) to `fs`, then makes them in order; the first
+// that fails, when `refused` is its index, must fail with EEXIST and the others go on.
+int AnnouncedRenames(IFileSystem& fs, const std::string& r,
+                     std::initializer_list<std::pair<const char*, const char*>> pairs,
+                     int refused = -1) {
+    std::vector<std::pair<std::string, std::string>> paths;
+    for (const auto& [from, to] : pairs) paths.emplace_back(r + from, r + to);
+    std::vector<RenameAhead> renames;
+    for (const auto& [from, to] : paths) renames.push_back({from, to});
+    fs.AnnounceRenames(renames);
+    int index = 0;
+    for (const auto& [from, to] : paths) {
+        const int err = fs.RenameNoReplace(from, to);
+        if (index++ == refused ? err != EEXIST : err != 0) return err ? err : EINVAL;
+    }
+    fs.AnnounceRenames({});
     return 0;
 }
 
@@ -60,6 +81,30 @@ const Change kChanges[] = {
          // The first is recorded but never happens: its undo must leave b.txt alone.
          if (fs.RenameNoReplace(r + "a.txt", r + "dir/b.txt") != EEXIST) return EINVAL;
          return fs.RenameNoReplace(r + "a.txt", r + "dir/z.txt");
+     }},
+    // Renames recorded in one go before any is made, as a write-behind lane makes them.
+    {"announced shift down",
+     [](IFileSystem& fs, const std::string& r) {
+         return All(
+             {fs.Unlink(r + "dir/b.txt"), AnnouncedRenames(fs, r, {{"dir/c.txt", "dir/b.txt"}})});
+     }},
+    {"announced swap through a temporary name",
+     [](IFileSystem& fs, const std::string& r) {
+         return AnnouncedRenames(
+             fs, r, {{"dir/b.txt", "dir/t"}, {"dir/c.txt", "dir/b.txt"}, {"dir/t", "dir/c.txt"}});
+     }},
+    {"announced rename made after a deletion",
+     [](IFileSystem& fs, const std::string& r) {
+         // The deletion's record ends the announcement: the rename is recorded again, after it.
+         const std::string from = r + "dir/c.txt", to = r + "dir/b.txt";
+         const RenameAhead ahead[] = {{from, to}};
+         fs.AnnounceRenames(ahead);
+         return All({fs.Unlink(to), fs.RenameNoReplace(from, to)});
+     }},
+    {"announced renames, one refused",
+     [](IFileSystem& fs, const std::string& r) {
+         return AnnouncedRenames(fs, r, {{"dir/b.txt", "dir/c.txt"}, {"dir/b.txt", "dir/x.txt"}},
+                                 0);
      }},
     {"replace atomically",
      [](IFileSystem& fs, const std::string& r) {
