@@ -17,15 +17,31 @@ void CXmlUpdateAhead::Drop() noexcept {
 }
 
 void CXmlUpdateAhead::Wait() noexcept {
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) {
+        Release();
+        thread_.join();
+    }
     handOver_ = false;
     handler_ = nullptr;
     done_ = false;
+    released_ = false;
 }
 
-void CXmlUpdateAhead::WaitForResult() noexcept {
-    std::unique_lock lock(mutex_);
-    if (thread_.joinable()) finished_.wait(lock, [this] { return done_; });
+void CXmlUpdateAhead::Release() noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    progress_.notify_all();
+}
+
+void CXmlUpdateAhead::TakeResult() noexcept {
+    if (!thread_.joinable()) return;
+    {
+        std::unique_lock lock(mutex_);
+        progress_.wait(lock, [this] { return done_; });
+    }
+    Release();
 }
 
 void CXmlUpdateAhead::Hand(CXmlFileHandler* handler) noexcept {
@@ -34,7 +50,7 @@ void CXmlUpdateAhead::Hand(CXmlFileHandler* handler) noexcept {
         handler_ = handler;
         handOver_ = true;
     }
-    handed_.notify_one();
+    progress_.notify_all();
 }
 
 bool CXmlUpdateAhead::Read(IFileSystem& fs, const std::string& path) noexcept {
@@ -56,16 +72,15 @@ void CXmlUpdateAhead::Work() noexcept {
     CXmlFileHandler* handler = nullptr;
     {
         std::unique_lock lock(mutex_);
-        handed_.wait(lock, [this] { return handOver_; });
+        progress_.wait(lock, [this] { return handOver_; });
         handler = handler_;
     }
     worked_ = handler && WorkOutXmlUpdate(doc, *handler, updated_, result_);
-    {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-    }
-    finished_.notify_one();
-    // The tree is freed here, while the caller writes the result (the thread is joined later).
+    std::unique_lock lock(mutex_);
+    done_ = true;
+    progress_.notify_all();
+    // The tree is freed once the caller has taken the result, while it writes it.
+    progress_.wait(lock, [this] { return released_; });
 }
 
 bool CXmlUpdateAhead::Launch() noexcept {
@@ -105,6 +120,7 @@ bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
     if (!prepared_ && (!Read(fs, path) || !Launch())) return false;
     Hand(&handler);
 #if ORVO_UPDATE_AHEAD_ON_CALLER
+    released_ = true;  // the tree is freed as Work returns
     Work();
 #endif
     started_ = true;
@@ -114,7 +130,7 @@ bool CXmlUpdateAhead::Start(IFileSystem& fs, const std::string& path,
 CXmlUpdateAhead::Outcome CXmlUpdateAhead::Finish(IFileSystem& fs, const std::string& path,
                                                  XmlResult* result) noexcept {
     if (!started_) return Outcome::Stale;
-    WaitForResult();
+    TakeResult();
     started_ = false;
     prepared_ = false;
     if (path != path_) return Outcome::Stale;

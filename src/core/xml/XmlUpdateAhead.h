@@ -66,8 +66,9 @@ private:
     bool Launch() noexcept;  // starts the thread on what Read read
     void Work() noexcept;    // parses, waits for a handler, works the update out
     void Hand(CXmlFileHandler* handler) noexcept;  // null: the parse goes unused
-    void Wait() noexcept;                          // joins the thread
-    void WaitForResult() noexcept;                 // until the thread has worked the update out
+    void Wait() noexcept;                          // releases and joins the thread
+    void TakeResult() noexcept;                    // waits for the work, then releases the thread
+    void Release() noexcept;                       // lets the thread free its tree and end
 
     std::thread thread_;
     bool prepared_ = false;  // Prepare read the file and started the parse
@@ -79,11 +80,11 @@ private:
     bool worked_ = false;
 
     std::mutex mutex_;
-    std::condition_variable handed_;
-    bool handOver_ = false;  // set by Hand; the thread waits for it after the parse
+    std::condition_variable progress_;  // any of the flags below changed
+    bool handOver_ = false;             // set by Hand; the thread waits for it after the parse
     CXmlFileHandler* handler_ = nullptr;
-    std::condition_variable finished_;
-    bool done_ = false;  // set by the thread once updated_, result_ and worked_ hold its work
+    bool done_ = false;      // set by the thread once updated_, result_ and worked_ hold its work
+    bool released_ = false;  // set by the caller once it took them; the thread then ends
 };
 
 }  // namespace orvo
