@@ -39,6 +39,29 @@ struct Slot {
     int destinationId = -1;              // the key of `destination`, interned
 };
 
+// The folder of the entry files checked one after another; the entries of one folder follow
+// each other, so what is worked out from the folder is kept for the next file.
+struct SourceFolder {
+    std::string path;     // ending in "/"
+    std::string key;      // PathKey(path)
+    bool inside = false;  // files in it lie inside the medium
+
+    // Takes the folder of `file`.
+    void Take(const std::string& file, const std::string& media) {
+        const std::size_t cut = file.rfind('/') + 1;  // 0 without a "/"
+        const std::string_view name = std::string_view(file).substr(cut);
+        // A name that is a plain file name lies where its folder lies.
+        const bool plain = !name.empty() && name != "." && name != "..";
+        if (plain && known && std::string_view(file).substr(0, cut) == path) return;
+        path.assign(file, 0, cut);
+        key = PathKey(path);
+        inside = IsInsideFolder(file, media);
+        known = plain;
+    }
+
+    bool known = false;  // `inside` holds for every plain name in `path`
+};
+
 // One run over the deliverable list. Invariant: before a file is overwritten, moved or deleted,
 // every later marked entry that still reads it is pointed at a file with the same content
 // (the new place of a moved file, or a copy in the work folder), so no row order loses a file.
@@ -86,24 +109,33 @@ public:
             return 0;
         }
         const std::string media = NormalizeFolderPath(session_.folderPath());
-        std::unordered_set<std::string> listed;  // keys of every entry's file
-        listed.reserve(static_cast<std::size_t>(session_.GetDeliverableCount()));
-        for (int row = 0; row < session_.GetDeliverableCount(); ++row)
-            listed.insert(PathKey(session_.GetDeliverable(row).sourcePath));
+        // Keys of the files of the entries Prepare did not index (unmarked, or of an area not
+        // in the list); the files of marked entries have readers.
+        std::unordered_set<std::string> otherFiles;
+        for (int row = 0; row < session_.GetDeliverableCount(); ++row) {
+            if (sourceIds_[static_cast<std::size_t>(row)] < 0)
+                otherFiles.insert(PathKey(session_.GetDeliverable(row).sourcePath));
+        }
+        const auto isEntryFile = [&](const std::string& key) {
+            const int id = FindKeyId(key);
+            return (id >= 0 && !readers_[static_cast<std::size_t>(id)].empty()) ||
+                   otherFiles.count(key) != 0;
+        };
 
         std::uint64_t copied = 0;
         std::vector<bool> read(keyIds_.size(), false);  // a source read by an earlier row
+        SourceFolder sourceFolder;
         for (int row = 0; row < session_.GetDeliverableCount(); ++row) {
             const Slot& slot = slots_[static_cast<std::size_t>(row)];
             const SEIKAITEM& item = session_.GetDeliverable(row);
             if (!slot.folder || !item.toRegister) continue;
 
-            if (!CheckSource(item.sourcePath, media, obstacles)) continue;
+            sourceFolder.Take(item.sourcePath, media);
+            if (!CheckSource(item.sourcePath, sourceFolder, obstacles)) continue;
             // A file that leaves its folder or is read twice is copied.
             const auto sourceId =
                 static_cast<std::size_t>(sourceIds_[static_cast<std::size_t>(row)]);
-            const bool copy =
-                read[sourceId] || PathKey(SplitFolder(item.sourcePath)) != slot.folder->key;
+            const bool copy = read[sourceId] || sourceFolder.key != slot.folder->key;
             read[sourceId] = true;
             FileStat st;
             if (copy && sourceId != static_cast<std::size_t>(slot.destinationId) &&
@@ -112,7 +144,8 @@ public:
             // A file already under its name stays as it is.
             if (!slot.destination.empty() &&
                 sourceId != static_cast<std::size_t>(slot.destinationId))
-                CheckDestination(item.registeredName, *slot.folder, nameMax, listed, obstacles);
+                CheckDestination(item.registeredName, *slot.folder, nameMax, isEntryFile,
+                                 obstacles);
         }
         return copied;
     }
@@ -120,15 +153,14 @@ public:
 private:
     // The file of a marked entry: a regular file, on the medium not reached through a link
     // (one the user added from elsewhere may be).
-    bool CheckSource(const std::string& source, const std::string& media,
+    bool CheckSource(const std::string& source, const SourceFolder& folder,
                      std::vector<ConversionObstacle>& obstacles) {
         using Kind = ConversionObstacle::Kind;
         FileStat st;
         FileType type = FileType::None;
-        if (IsInsideFolder(source, media)) {
-            const std::string folder = SplitFolder(source);
-            const CFolderIndex* index = names_.Index(folder);
-            type = index ? index->TypeOf(std::string_view(source).substr(folder.size()))
+        if (folder.inside) {
+            const CFolderIndex* index = names_.Index(folder.path);
+            type = index ? index->TypeOf(std::string_view(source).substr(folder.path.size()))
                          : FileType::None;
             if (type == FileType::None && fs_.Lstat(source, st) == 0) type = st.type;
         } else if (fs_.Stat(source, st) == 0) {
@@ -152,8 +184,9 @@ private:
 
     // The name an entry is to be given in its record folder: free, or held by a file that an
     // entry reads (and that the placement therefore saves or deletes first).
+    template <class IsEntryFile>
     void CheckDestination(const std::string& name, const AreaFolder& folder, std::uint64_t nameMax,
-                          const std::unordered_set<std::string>& listed,
+                          const IsEntryFile& isEntryFile,
                           std::vector<ConversionObstacle>& obstacles) {
         using Kind = ConversionObstacle::Kind;
         if (nameMax != 0 && name.size() > nameMax) {
@@ -172,7 +205,7 @@ private:
         const FileType type = index->TypeOf(held);
         if (type == FileType::Folder || type == FileType::Other)
             obstacles.push_back({Kind::FolderInTheWay, path});
-        else if (!listed.count(PathKey(path)))
+        else if (!isEntryFile(PathKey(path)))
             obstacles.push_back({Kind::StrayFile, path});
     }
 
