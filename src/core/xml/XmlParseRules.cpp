@@ -2,6 +2,7 @@
 
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +62,17 @@ struct RuledParseCallbacks {
 
 namespace {
 
+// Hands libxml2 the next piece of the bytes left to parse (a std::string_view), as it asks
+// for them: no copy of the whole document, as xmlCtxtReadMemory makes, and its conversion to
+// UTF-8 goes a piece at a time as well.
+int ReadUnparsed(void* context, char* buffer, int length) {
+    auto& unparsed = *static_cast<std::string_view*>(context);
+    const std::size_t n = std::min(unparsed.size(), static_cast<std::size_t>(length));
+    std::memcpy(buffer, unparsed.data(), n);
+    unparsed.remove_prefix(n);
+    return static_cast<int>(n);
+}
+
 void InstallEntityLoader() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -113,9 +125,9 @@ XmlStatus RuledParse::Parse(std::string_view bytes, const std::string& url, DocP
     }
     previous_ = t_current;
     t_current = this;
-    doc.reset(xmlCtxtReadMemory(ctxt_, bytes.data(), static_cast<int>(bytes.size()), url.c_str(),
-                                nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_BIG_LINES));
+    unparsed_ = bytes;
+    doc.reset(xmlCtxtReadIO(ctxt_, ReadUnparsed, nullptr, &unparsed_, url.c_str(), nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_BIG_LINES));
     t_current = previous_;
 
     XmlStatus status = XmlStatus::Ok;

@@ -52,6 +52,7 @@ private:
     XmlDiagnosticsCapture& capture_;
     bool entityDeclared_ = false;
     RuledParse* previous_ = nullptr;
+    std::string_view unparsed_;  // what libxml2 has not read yet
 };
 
 // What a document may hold before it is parsed. libxml2 compares each attribute of a start tag
