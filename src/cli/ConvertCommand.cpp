@@ -1,5 +1,6 @@
 #include "ConvertCommand.h"
 
+#include "core/io/FolderNameCache.h"
 #include "core/io/Prompt.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
@@ -13,8 +14,12 @@ ConvertOutcome RunConvertCommand(CMediaSession& session, CXmlUpdateAhead* survTs
     if (prompt.Ask("納品媒体フォルダの変換を行います。", MsgIcon::Information,
                    MsgButtons::OkCancel) != MsgAnswer::Ok)
         return ConvertOutcome::Cancelled;
-    if (!CheckBeforeConversion(session)) return ConvertOutcome::Refused;
-    if (!ConvertMedia(session, survTskAhead)) return ConvertOutcome::Failed;
+    {
+        // The checks and the conversion list each record folder once between them.
+        CNameCacheScope listings(session.fileOps());
+        if (!CheckBeforeConversion(session)) return ConvertOutcome::Refused;
+        if (!ConvertMedia(session, survTskAhead)) return ConvertOutcome::Failed;
+    }
     prompt.Show("変換は正常に終了しました。", MsgIcon::Information);
     return ConvertOutcome::Converted;
 }

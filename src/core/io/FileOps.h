@@ -39,6 +39,7 @@ public:
     // Resolves names through `cache` (borrowed; null: none) and keeps it up to date with the
     // changes made here, for a run of many operations in the same folders.
     void SetNameCache(CFolderNameCache* cache) { cache_ = cache; }
+    CFolderNameCache* nameCache() const { return cache_; }
 
     // Write-behind: from BeginWriteBehind to EndWriteBehind, a rename within a folder or a
     // deletion, in folders the name cache holds, is made on a lane of its own (CWriteBehind;

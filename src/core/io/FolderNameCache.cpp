@@ -94,12 +94,13 @@ void CFolderNameCache::Removed(const std::string& path) {
     Apply(path, [](CFolderIndex& index, std::string_view name) { index.Remove(name); });
 }
 
-CNameCacheScope::CNameCacheScope(CFileOps& ops) : ops_(ops), run_(ops.fs()), cache_(ops.fs()) {
-    ops_.SetNameCache(&cache_);
+CNameCacheScope::CNameCacheScope(CFileOps& ops)
+    : ops_(ops), run_(ops.fs()), cache_(ops.fs()), outer_(ops.nameCache()) {
+    if (!outer_) ops_.SetNameCache(&cache_);
 }
 
 CNameCacheScope::~CNameCacheScope() {
-    ops_.SetNameCache(nullptr);
+    if (!outer_) ops_.SetNameCache(nullptr);
 }
 
 }  // namespace orvo

@@ -14,6 +14,7 @@
 #include "core/formats/SurvTskFileWriter.h"
 #include "core/formats/SurveyFileHandlers.h"
 #include "core/io/FileOps.h"
+#include "core/io/FolderNameCache.h"
 #include "core/io/Journal.h"
 #include "core/io/JournalingFileSystem.h"
 #include "core/io/MediaPath.h"
@@ -153,6 +154,8 @@ bool ReplaceTexts(CMediaSession& session, const std::string& path,
 bool ConvertMedia(CMediaSession& session, CXmlUpdateAhead* survTskAhead) {
     const std::string folder = NormalizeFolderPath(session.folderPath());
     const std::unique_ptr<SurvTskAhead> early = StartSurvTskAhead(session, survTskAhead);
+    // The check and the placement work in the same folders: each is listed once for both.
+    CNameCacheScope listings(session.fileOps());
     if (!CheckConversion(session)) return false;
     CJournal journal(session.fs(), folder);
     if (int err = journal.Begin()) {
