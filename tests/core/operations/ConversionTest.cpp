@@ -121,7 +121,14 @@ protected:
 };
 
 TEST_F(ConversionTest, CadastralMediumIsConvertedWithItsDeliverables) {
+    int listed = 0;  // listings of the record folder
+    fs.beforeEach = [&](long, FsOp op, const std::string& path) {
+        if (op == FsOp::ListFolder && path.find("F1PROC_1") != std::string::npos) ++listed;
+    };
     ASSERT_TRUE(ConvertMedia(session));
+    fs.beforeEach = nullptr;
+    // The check before the first change and the placement share one listing.
+    EXPECT_EQ(1, listed);
     EXPECT_TRUE(prompt.texts().empty());
     ExpectConvertedIndexAndSurvey();
 
