@@ -150,11 +150,14 @@ private:
     bool hadTmp_ = false;
 };
 
+// The number of calls varies a little from run to run (the lanes record their renames in as
+// many writes as they take batches), so the kills go on until a run ends before its kill.
 TEST_F(CrashSafety, KilledBeforeAnyCallRecoversToBeforeOrConverted) {
     ASSERT_GT(total_, 50);
     ASSERT_NE(before_, after_);
     int killed = 0, rolledBack = 0, finished = 0;
-    for (long k = 1; k <= total_; ++k) {
+    bool completed = false;
+    for (long k = 1; k <= 2 * total_ && !completed; ++k) {
         SCOPED_TRACE("killed before call " + std::to_string(k));
         CadastralMedium m = MakeMedium();
         const pid_t child = ::fork();
@@ -167,6 +170,13 @@ TEST_F(CrashSafety, KilledBeforeAnyCallRecoversToBeforeOrConverted) {
         }
         int status = 0;
         ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            // The run made fewer calls than k: it is converted, with no journal left.
+            completed = true;
+            EXPECT_EQ("", test::TreeDiff(after_, test::SnapshotTree(m.root)));
+            EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), m.root));
+            break;
+        }
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         ++killed;
 
@@ -182,8 +192,10 @@ TEST_F(CrashSafety, KilledBeforeAnyCallRecoversToBeforeOrConverted) {
         EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), m.root));
         if (HasFailure()) break;  // one broken kill point tells enough
     }
-    EXPECT_EQ(total_, killed);
+    EXPECT_TRUE(completed);
+    EXPECT_GT(killed, total_ / 2);
     EXPECT_GT(rolledBack, 0);
+    EXPECT_GT(finished, 0);
     std::printf("[ %d kill points checked: %d rolled back, %d finished ]\n", killed, rolledBack,
                 finished);
 }
