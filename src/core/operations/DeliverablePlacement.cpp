@@ -217,7 +217,10 @@ private:
         const std::string media = NormalizeFolderPath(session_.folderPath());
         const int count = session_.GetDeliverableCount();
         std::vector<bool> destinationTaken;
+        // A source and a destination per row at most.
         keyIds_.reserve(2 * static_cast<std::size_t>(count));
+        readers_.reserve(2 * static_cast<std::size_t>(count));
+        placed_.reserve(2 * static_cast<std::size_t>(count));
         slots_.assign(static_cast<std::size_t>(count), Slot{});
         sourceIds_.assign(static_cast<std::size_t>(count), -1);
         for (int row = 0; row < count; ++row) {
