@@ -67,6 +67,7 @@ namespace {
 // UTF-8 goes a piece at a time as well.
 int ReadUnparsed(void* context, char* buffer, int length) {
     auto& unparsed = *static_cast<std::string_view*>(context);
+    if (length <= 0) return 0;
     const std::size_t n = std::min(unparsed.size(), static_cast<std::size_t>(length));
     std::memcpy(buffer, unparsed.data(), n);
     unparsed.remove_prefix(n);
