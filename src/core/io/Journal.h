@@ -8,7 +8,8 @@
 //   .orvo-journal/work/    scratch files of the run (copies, temporaries)
 //
 // Begin makes the journal durable before the first change. Each record is written before its
-// change without a flush of its own: a process that dies leaves every record of what it did.
+// change without a flush of its own (a run of renames may be recorded in one write before the
+// first of them, NoteRenamedAhead): a process that dies leaves every record of what it did.
 // Commit makes the changes durable, marks the log committed and removes the journal (the
 // commit point is the flushed mark). RollBack undoes the changes in reverse order. Every undo
 // checks the medium first, so an undo interrupted at any step may simply be run again, and a
