@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "core/base/PathOps.h"
@@ -18,7 +19,7 @@ constexpr std::string_view kHeader = "ORVO-JOURNAL 1\n";
 
 // The renames a thread announced to a journal and recorded ahead, and how many it has made.
 struct Announced {
-    const void* journal = nullptr;
+    const CJournal* journal = nullptr;
     std::span<const RenameAhead> renames;
     std::size_t made = 0;
 };
@@ -35,6 +36,17 @@ enum : char {
     kTime = 'T',           // path, seconds, nanoseconds it had
     kCommitted = 'X',
 };
+
+// Appends one record to `out`.
+void AppendRecord(std::string& out, char op, std::initializer_list<std::string_view> fields) {
+    out += op;
+    for (std::string_view f : fields) {
+        out += std::to_string(f.size());
+        out += ':';
+        out += f;
+    }
+    out += '\n';
+}
 
 // The number of fields of each kind of record; -1 for a kind no journal writes.
 int FieldCount(char kind) {
@@ -358,20 +370,6 @@ bool CJournal::Covers(std::string_view path) const {
 std::string_view CJournal::Relative(std::string_view path) const {
     return path.substr(root_.size());
 }
-
-namespace {
-
-void AppendRecord(std::string& out, char op, std::initializer_list<std::string_view> fields) {
-    out += op;
-    for (std::string_view f : fields) {
-        out += std::to_string(f.size());
-        out += ':';
-        out += f;
-    }
-    out += '\n';
-}
-
-}  // namespace
 
 int CJournal::Append(char op, std::initializer_list<std::string_view> fields) {
     std::string record;

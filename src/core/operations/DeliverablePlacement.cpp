@@ -45,6 +45,7 @@ struct SourceFolder {
     std::string path;     // ending in "/"
     std::string key;      // PathKey(path)
     bool inside = false;  // files in it lie inside the medium
+    bool known = false;   // `inside` holds for every plain name in `path`
 
     // Takes the folder of `file`.
     void Take(const std::string& file, const std::string& media) {
@@ -58,8 +59,6 @@ struct SourceFolder {
         inside = IsInsideFolder(file, media);
         known = plain;
     }
-
-    bool known = false;  // `inside` holds for every plain name in `path`
 };
 
 // One run over the deliverable list. Invariant: before a file is overwritten, moved or deleted,
