@@ -83,7 +83,11 @@ bool CSurvTskFileWriter::RewriteRecord(XmlNode record) {
                 // holds whether or not other areas still have registrations pending.
                 ok = RemoveNode(record);
             } else {
-                ok = RemoveNodes(SelectNodes(record, kFileInfo)) && AppendFiles(record, it->second);
+                // The walk is past the record's children: they are freed at once, and the
+                // new ones take their memory.
+                for (XmlNode info : SelectNodes(record, kFileInfo))
+                    if (!record.DeleteChild(info)) ok = false;
+                ok = ok && AppendFiles(record, it->second);
             }
         }
     }
@@ -177,8 +181,7 @@ XmlNode NewElement(XmlNode parent, std::string_view name, std::string_view text)
 
 XmlNode CSurvTskFileWriter::AppendElement(XmlNode parent, std::string_view name,
                                           std::string_view text) {
-    XmlNode element = NewElement(parent, name, text);
-    return element ? parent.AppendChild(element) : XmlNode();
+    return parent.AppendNewElement(name, text);
 }
 
 XmlNode CSurvTskFileWriter::InsertElementBefore(XmlNode parent, XmlNode reference,

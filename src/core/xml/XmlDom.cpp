@@ -426,30 +426,79 @@ bool XmlNode::SetText(std::string_view text) {
     return true;
 }
 
-XmlNode XmlNode::CreateElement(std::string_view name) const {
-    if (!node_ || !node_->doc) return XmlNode();
+namespace {
+
+// A new element of `doc` named `name`, linked nowhere; null for a name XML does not allow.
+// A parsed document interns its names: the name is looked up in its dictionary, which the
+// element then shares, instead of being copied for each element.
+xmlNodePtr NewElementNode(xmlDocPtr doc, std::string_view name) {
+    if (!doc || name.empty() || name.size() > INT_MAX ||
+        std::memchr(name.data(), '\0', name.size()) || !IsValidXmlText(name))
+        return nullptr;
+    if (doc->dict) {
+        const xmlChar* interned =
+            xmlDictLookup(doc->dict, X(name.data()), static_cast<int>(name.size()));
+        if (!interned || xmlValidateName(interned, 0) != 0) return nullptr;
+        return xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar*>(interned), nullptr);
+    }
     std::string nulTerminated;
     try {
         nulTerminated.assign(name);
     } catch (...) {
-        return XmlNode();
+        return nullptr;
     }
-    if (name.empty() || nulTerminated.size() != std::strlen(nulTerminated.c_str()) ||
-        !IsValidXmlText(name) || xmlValidateName(X(nulTerminated.c_str()), 0) != 0)
-        return XmlNode();
-    xmlNodePtr element = xmlNewDocNode(node_->doc, nullptr, X(nulTerminated.c_str()), nullptr);
+    if (xmlValidateName(X(nulTerminated.c_str()), 0) != 0) return nullptr;
+    return xmlNewDocNode(doc, nullptr, X(nulTerminated.c_str()), nullptr);
+}
+
+xmlNodePtr NewTextNode(xmlDocPtr doc, std::string_view text) {
+    if (!doc || !IsValidXmlText(text) || text.size() > INT_MAX) return nullptr;
+    return xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(text.data()),
+                            static_cast<int>(text.size()));
+}
+
+// Links `child`, which has no parent, as the last child of `parent`.
+void LinkLast(xmlNodePtr parent, xmlNodePtr child) {
+    child->parent = parent;
+    child->next = nullptr;
+    child->prev = parent->last;
+    if (parent->last)
+        parent->last->next = child;
+    else
+        parent->children = child;
+    parent->last = child;
+}
+
+}  // namespace
+
+XmlNode XmlNode::CreateElement(std::string_view name) const {
+    xmlNodePtr element = NewElementNode(node_ ? node_->doc : nullptr, name);
     if (!element) return XmlNode();
     KeepDetached(element);
     return XmlNode(element);
 }
 
 XmlNode XmlNode::CreateTextNode(std::string_view text) const {
-    if (!node_ || !node_->doc || !IsValidXmlText(text)) return XmlNode();
-    xmlNodePtr textNode = xmlNewDocTextLen(
-        node_->doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+    xmlNodePtr textNode = NewTextNode(node_ ? node_->doc : nullptr, text);
     if (!textNode) return XmlNode();
     KeepDetached(textNode);
     return XmlNode(textNode);
+}
+
+XmlNode XmlNode::AppendNewElement(std::string_view name, std::string_view text) {
+    if (!IsElement()) return XmlNode();
+    xmlNodePtr element = NewElementNode(node_->doc, name);
+    if (!element) return XmlNode();
+    if (!text.empty()) {
+        xmlNodePtr textNode = NewTextNode(node_->doc, text);
+        if (!textNode) {
+            xmlFreeNode(element);
+            return XmlNode();
+        }
+        LinkLast(element, textNode);
+    }
+    LinkLast(node_, element);
+    return XmlNode(element);
 }
 
 namespace {
@@ -483,14 +532,7 @@ XmlNode XmlNode::AppendChild(XmlNode child) {
     xmlNodePtr c = child.node_;
     if (!CanPlace(node_, c)) return XmlNode();
     ForgetDetached(c);
-    c->parent = node_;
-    c->next = nullptr;
-    c->prev = node_->last;
-    if (node_->last)
-        node_->last->next = c;
-    else
-        node_->children = c;
-    node_->last = c;
+    LinkLast(node_, c);
     return child;
 }
 
@@ -516,6 +558,14 @@ bool XmlNode::RemoveChild(XmlNode child) {
     if (!node_ || !c || c->parent != node_ || c->type == XML_ATTRIBUTE_NODE) return false;
     xmlUnlinkNode(c);
     KeepDetached(c);
+    return true;
+}
+
+bool XmlNode::DeleteChild(XmlNode child) {
+    xmlNodePtr c = child.node_;
+    if (!node_ || !c || c->parent != node_ || c->type == XML_ATTRIBUTE_NODE) return false;
+    xmlUnlinkNode(c);
+    xmlFreeNode(c);
     return true;
 }
 

@@ -106,6 +106,13 @@ public:
     // Takes `child` out of this node. The removed node stays valid (detached) until the
     // document ends, so it is safe to remove the element a walk is at.
     bool RemoveChild(XmlNode child);
+    // Takes `child` out of this node and frees it with its descendants at once: no handle to
+    // any of them may be used again. For large edits, where removed nodes kept to the end
+    // would double the document's memory.
+    bool DeleteChild(XmlNode child);
+    // A new element `name` holding `text` (no content when empty), placed as the last child
+    // of this element in one step; null (tree unchanged) when either is invalid.
+    XmlNode AppendNewElement(std::string_view name, std::string_view text);
 
     // The child elements whose name equals `name` ignoring ASCII case, in document order.
     std::vector<XmlNode> SelectChildren(std::string_view name) const;

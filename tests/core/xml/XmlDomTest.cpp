@@ -195,6 +195,18 @@ TEST(XmlNode, BuildsRemovesAndSelectsElements) {
     EXPECT_FALSE(owner.CreateElement("bad name"));
     EXPECT_FALSE(owner.CreateElement(""));
 
+    // Built and freed in one step each, as a large rewrite does.
+    XmlNode x = rec.FirstChildElement();
+    XmlNode made = rec.AppendNewElement("成果ファイル情報", "a < b");
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made.AppendNewElement("副題", ""));
+    EXPECT_FALSE(made.AppendNewElement("bad name", "x"));
+    EXPECT_FALSE(made.AppendNewElement("n", "\x01"));
+    EXPECT_FALSE(made.FirstChild().NextSibling().NextSibling()) << "a refused one is not placed";
+    EXPECT_FALSE(root.DeleteChild(made)) << "not a child of the root";
+    ASSERT_TRUE(rec.DeleteChild(x));
+    EXPECT_EQ("a < b", rec.Text());
+
     XmlNode unused = owner.CreateElement("unused");  // freed with the document
     ASSERT_TRUE(unused);
     XmlDocument other = XmlDocument::Create();
@@ -203,7 +215,8 @@ TEST(XmlNode, BuildsRemovesAndSelectsElements) {
     std::string out;
     ASSERT_TRUE(doc.Serialize(out, result));
     EXPECT_EQ(
-        "<?xml version=\"1.0\"?>\n<SURV_DATA><rec><x/></rec><地籍調査成果情報><地籍調査成果名称>"
+        "<?xml version=\"1.0\"?>\n<SURV_DATA><rec><成果ファイル情報>a &lt; b<副題/>"
+        "</成果ファイル情報></rec><地籍調査成果情報><地籍調査成果名称>"
         "測量標の設置状況写真 &amp; 1</地籍調査成果名称><副題/></地籍調査成果情報>"
         "<ソフトメーカ用TAG/></SURV_DATA>\n",
         out);
