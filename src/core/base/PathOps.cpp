@@ -145,10 +145,14 @@ bool IsInsideFolder(std::string_view path, std::string_view folder) {
 bool IsSafeRelativePath(std::string_view relative) {
     if (relative.empty() || relative.find('\0') != std::string_view::npos) return false;
     if (relative.front() == '/' || relative.front() == '\\') return false;
-    for (const auto part : Components(relative, "/\\")) {
-        if (part == "..") return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = relative.find_first_of("/\\", start);
+        if (relative.substr(start, end == std::string_view::npos ? end : end - start) == "..")
+            return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
     }
-    return true;
 }
 
 bool IsSafeFileName(std::string_view name) {

@@ -75,13 +75,14 @@ void CSurvTskFileReader::EndRecord() {
                 AddByName(index, areaNo, file);
                 continue;
             }
-            const std::string name = index.Find(file.fileName);
-            if (name.empty()) continue;
-            const std::string filePath = index.folder() + name;
+            const CFolderIndex::Lookup look = index.Look(file.fileName);
+            if (look.found.empty()) continue;
+            std::string filePath = index.folder();
+            filePath += look.found;
             // A regular file in the listing needs no stat; an entry the listing gave no type
             // is looked at. Find never names a link, and folders are not files.
             FileStat st;
-            if (index.TypeOf(name) != FileType::File &&
+            if (look.foundType != FileType::File &&
                 (owner->fs().Stat(filePath, st) != 0 || st.type != FileType::File))
                 continue;
             owner->AddDeliverable(filePath, areaNo, file.fileName, file.subtitle);

@@ -25,8 +25,31 @@ const CFolderIndex::Entry* CFolderIndex::Group::Named(std::string_view name) con
 
 const CFolderIndex::Group* CFolderIndex::GroupOf(std::string_view name) const {
     if (name.empty()) return nullptr;
-    const auto it = groups_.find(ToLowerAscii(name));
+    // File names are short: lower-cased on the stack, without a string per look-up.
+    char buffer[64];
+    std::string longName;
+    std::string_view key;
+    if (name.size() <= sizeof buffer) {
+        for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = ToLowerAscii(name[i]);
+        key = std::string_view(buffer, name.size());
+    } else {
+        longName = ToLowerAscii(name);
+        key = longName;
+    }
+    const auto it = groups_.find(key);
     return it == groups_.end() ? nullptr : &it->second;
+}
+
+CFolderIndex::Lookup CFolderIndex::Look(std::string_view name) const {
+    Lookup out;
+    const Group* group = GroupOf(name);
+    if (!group) return out;
+    if (const Entry* exact = group->Named(name)) out.exactType = exact->type;
+    if (const Entry* found = Pick(*group, name)) {
+        out.found = found->name;
+        out.foundType = found->type;
+    }
+    return out;
 }
 
 FileType CFolderIndex::TypeOf(std::string_view name) const {
@@ -69,8 +92,11 @@ void CFolderIndex::Remove(std::string_view name) {
 
 const CFolderIndex::Entry* CFolderIndex::Pick(std::string_view name) const {
     const Group* group = GroupOf(name);
-    if (!group) return nullptr;
-    const Entry* exact = group->Named(name);
+    return group ? Pick(*group, name) : nullptr;
+}
+
+const CFolderIndex::Entry* CFolderIndex::Pick(const Group& group, std::string_view name) {
+    const Entry* exact = group.Named(name);
     if (exact && exact->type != FileType::Link) return exact;
     // Otherwise the bytewise smallest case variant; a link is no entry of the medium.
     const Entry* smallest = nullptr;
@@ -78,8 +104,8 @@ const CFolderIndex::Entry* CFolderIndex::Pick(std::string_view name) const {
         if (entry.type != FileType::Link && (!smallest || entry.name < smallest->name))
             smallest = &entry;
     };
-    consider(group->first);
-    for (const Entry& entry : group->more) consider(entry);
+    consider(group.first);
+    for (const Entry& entry : group.more) consider(entry);
     return smallest;
 }
 

@@ -41,6 +41,15 @@ public:
     // Link); None when there is no such entry or it was added without a type.
     FileType TypeOf(std::string_view name) const;
 
+    // What TypeOf(name) and Find(name) answer, and the type of the entry Find names, from
+    // one look-up.
+    struct Lookup {
+        FileType exactType = FileType::None;  // TypeOf(name)
+        std::string_view found;               // Find(name); valid until the index changes
+        FileType foundType = FileType::None;  // TypeOf(found)
+    };
+    Lookup Look(std::string_view name) const;
+
     // Records an entry created or removed since the listing.
     void Add(const std::string& name, FileType type = FileType::None);
     void Remove(std::string_view name);
@@ -60,6 +69,7 @@ private:
     const Group* GroupOf(std::string_view name) const;
     // The entry Find answers with, or null.
     const Entry* Pick(std::string_view name) const;
+    static const Entry* Pick(const Group& group, std::string_view name);
 
     std::string folder_;
     int error_ = 0;

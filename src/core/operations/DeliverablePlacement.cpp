@@ -194,14 +194,15 @@ private:
         }
         const CFolderIndex* index = names_.Index(folder.path);
         if (!index) return;  // the placement's own operations report it
-        if (index->TypeOf(name) == FileType::Link) {
+        const CFolderIndex::Lookup look = index->Look(name);
+        if (look.exactType == FileType::Link) {
             obstacles.push_back({Kind::Link, folder.path + name});
             return;
         }
-        const std::string held = index->Find(name);
-        if (held.empty()) return;
-        const std::string path = folder.path + held;
-        const FileType type = index->TypeOf(held);
+        if (look.found.empty()) return;
+        std::string path = folder.path;
+        path += look.found;
+        const FileType type = look.foundType;
         if (type == FileType::Folder || type == FileType::Other)
             obstacles.push_back({Kind::FolderInTheWay, path});
         else if (!isEntryFile(PathKey(path)))

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
@@ -53,6 +54,36 @@ TEST_F(MediaPathTest, ExactPathCostsOneStatAndIndexListsOnce) {
     EXPECT_EQ("", index.Find("TIND_D01.DTD"));
     EXPECT_EQ(dir / "TIND_D01.DTD", index.Resolve("TIND_D01.DTD"));
     EXPECT_EQ(1, fs.CallsOf(FsOp::ListFolder));
+}
+
+TEST_F(MediaPathTest, LookAnswersTypeOfAndFindAtOnce) {
+    test::WriteFile(dir / "TF1H1001.JPG", "photo");
+    ASSERT_EQ(0, ::symlink("TF1H1001.JPG", (dir / "tf1h1001.jpg").c_str()));
+    const std::string longName(70, 'a');  // longer than a look-up lower-cases on the stack
+    test::WriteFile(dir / (longName + ".jpg"), "");
+    CFolderIndex index(fs, dir.path());
+    ASSERT_EQ(0, index.error());
+
+    const struct {
+        std::string name;
+        FileType exactType;
+        std::string found;
+        FileType foundType;
+    } cases[] = {
+        {"tf1h1001.jpg", FileType::Link, "TF1H1001.JPG", FileType::File},  // a link is no answer
+        {"SURVEY", FileType::None, "survey", FileType::Folder},
+        {"missing.jpg", FileType::None, "", FileType::None},
+        {std::string(70, 'A') + ".JPG", FileType::None, longName + ".jpg", FileType::File},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CFolderIndex::Lookup look = index.Look(c.name);
+        EXPECT_EQ(c.exactType, look.exactType);
+        EXPECT_EQ(c.exactType, index.TypeOf(c.name));
+        EXPECT_EQ(c.found, look.found);
+        EXPECT_EQ(c.found, index.Find(c.name));
+        EXPECT_EQ(c.foundType, look.foundType);
+    }
 }
 
 TEST_F(MediaPathTest, ResolveFileNameTouchesOnlyTheLastComponent) {
