@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <ostream>
 
 #include "ConvertCommand.h"
@@ -57,6 +58,33 @@ std::vector<std::string> LoadProblemTexts(const CMediaSession& session) {
     return texts;
 }
 
+// What the run on one medium holds, released in this order: the SURV_TSK.XML worker, the
+// lock (held from the recovery and the load to the end of the conversion), the session and
+// the file system confined to the medium.
+struct MediumRun {
+    explicit MediumRun(IPrompt& prompt) : session(fs, prompt) {}
+    CMediumFileSystem fs;
+    CMediaSession session;
+    CMediumLock lock;
+    CXmlUpdateAhead survTskAhead;  // SURV_TSK.XML parsed for the conversion while loading
+};
+
+// Freeing what a large medium's run holds (tens of thousands of rows, listings, the bytes of
+// SURV_TSK.XML) only delays the end of a process that is about to exit: its worker is joined
+// and the rest is left to the exit. A build that checks for leaks frees it as usual.
+void LeaveToProcessEnd(std::unique_ptr<MediumRun> run) {
+#if defined(__SANITIZE_ADDRESS__)
+    run.reset();
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    run.reset();
+#endif
+#endif
+    if (!run) return;
+    run->survTskAhead.Drop();
+    static_cast<void>(run.release());
+}
+
 }  // namespace
 
 int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& err) {
@@ -87,19 +115,20 @@ int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& e
 }
 
 int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, bool processEndsAfter) {
     // A dry run asks nothing: OK and Yes as --yes gives them, Cancel to Retry/Cancel.
     CTerminalPrompt prompt(out, err, request.dryRun ? nullptr : terminal,
                            request.yes || request.dryRun, request.json);
     nlohmann::ordered_json reports = nlohmann::ordered_json::array();
     int worst = kExitOk;
+    std::unique_ptr<MediumRun> run;
     for (const std::string& folder : request.folders) {
         prompt.ClearShown();
-        CMediumFileSystem fs;  // confined to this medium once it is loaded
-        CMediaSession session(fs, prompt);
+        run.reset();  // the previous medium's lock is released here
+        run = std::make_unique<MediumRun>(prompt);
+        CMediaSession& session = run->session;
         const std::string mediaFolder = MediaFolderOf(folder);
-        // Held from the recovery and the load to the end of the conversion.
-        CMediumLock lock;
+        CMediumLock& lock = run->lock;
         // A dry run changes nothing: it takes no lock and leaves an interrupted conversion be.
         const bool busy =
             !request.dryRun && !mediaFolder.empty() && lock.Lock(mediaFolder) == EWOULDBLOCK;
@@ -109,8 +138,7 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
                 : RecoverInterruptedConversion(session.fs(), prompt, mediaFolder);
         const bool interrupted = request.dryRun && !mediaFolder.empty() &&
                                  HasInterruptedConversion(session.fs(), mediaFolder);
-        // SURV_TSK.XML is parsed for the conversion while the load reads it.
-        CXmlUpdateAhead survTskAhead;
+        CXmlUpdateAhead& survTskAhead = run->survTskAhead;
         if (!busy) LoadMedia(session, mediaFolder, request.dryRun ? nullptr : &survTskAhead);
         if (!request.json) PrintFolder(out, busy ? mediaFolder : session.folderPath());
 
@@ -165,6 +193,7 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
         worst = std::max(worst, status);
     }
     if (request.json) out << DumpJson(reports.size() == 1 ? reports[0] : reports) << std::flush;
+    if (run && processEndsAfter) LeaveToProcessEnd(std::move(run));
     return worst;
 }
 

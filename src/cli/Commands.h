@@ -42,9 +42,11 @@ int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& e
 
 // For each folder in turn: loads it, applies the edits, runs the window's convert command.
 // Questions go to `terminal` (null: none). The exit status is the worst of the folders.
-// Work files go to one private work folder for the run, removed before returning.
+// Work files go to one private work folder for the run, removed before returning. With
+// `processEndsAfter` (the process exits once this returns), what the last medium's run holds
+// is not freed.
 int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, bool processEndsAfter = false);
 
 // For each folder: finishes or rolls back a conversion that was interrupted. 0 when every
 // medium is consistent afterwards (also with nothing to do), 1 otherwise.

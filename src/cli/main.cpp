@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     else if (line.command == orvo::CommandLine::Command::Recover)
         status = orvo::RunRecover(line.recover, std::cout, std::cerr);
     else
-        status = orvo::RunConvert(line.convert, orvo::OpenTerminal().get(), std::cout, std::cerr);
+        status = orvo::RunConvert(line.convert, orvo::OpenTerminal().get(), std::cout, std::cerr,
+                                  /*processEndsAfter=*/true);
     return orvo::FinishOutput(status, std::cout, std::cerr);
 }
