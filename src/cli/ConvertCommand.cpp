@@ -15,10 +15,13 @@ ConvertOutcome RunConvertCommand(CMediaSession& session, CXmlUpdateAhead* survTs
                    MsgButtons::OkCancel) != MsgAnswer::Ok)
         return ConvertOutcome::Cancelled;
     {
+        // The marks are final: SURV_TSK.XML is worked out while the checks run.
+        CConversionAhead ahead;
+        ahead.Start(session, survTskAhead);
         // The checks and the conversion list each record folder once between them.
         CNameCacheScope listings(session.fileOps());
         if (!CheckBeforeConversion(session)) return ConvertOutcome::Refused;
-        if (!ConvertMedia(session, survTskAhead)) return ConvertOutcome::Failed;
+        if (!ConvertMedia(session, ahead)) return ConvertOutcome::Failed;
     }
     prompt.Show("変換は正常に終了しました。", MsgIcon::Information);
     return ConvertOutcome::Converted;

@@ -107,6 +107,8 @@ bool RunWriter(CMediaSession& session, const std::string& path) {
     return UpdateXmlFile(session.fs(), path, writer) && writer.CheckResult();
 }
 
+}  // namespace
+
 // The new SURV_TSK.XML of a cadastral medium, worked out on a second thread (CXmlUpdateAhead)
 // from the registrations as they are when it starts. The placement changes only file names on
 // disk and source paths, so the work may start before it; it is written only after the
@@ -120,20 +122,22 @@ struct SurvTskAhead {
     CXmlUpdateAhead& ahead;  // `own`, or the one the load prepared
 };
 
-// Starts the work on the SURV_TSK.XML that the conversion of a cadastral medium will rewrite,
-// so that it runs while the plan is checked and the first files are converted, and the
-// placement later has every core for its renames. Null for a medium without one.
-std::unique_ptr<SurvTskAhead> StartSurvTskAhead(CMediaSession& session, CXmlUpdateAhead* prepared) {
-    if (!IsCadastralEdition(session.GetSurveyEdition())) return nullptr;
+CConversionAhead::CConversionAhead() noexcept = default;
+CConversionAhead::~CConversionAhead() = default;
+
+void CConversionAhead::Start(CMediaSession& session, CXmlUpdateAhead* prepared) {
+    early_.reset();
+    if (!IsCadastralEdition(session.GetSurveyEdition())) return;
     const std::string media = NormalizeFolderPath(session.folderPath());
     const std::string survey = NormalizeFolderPath(Resolve(session, media, "SURVEY"));
     const std::string tiseki = NormalizeFolderPath(Resolve(session, survey, "TISEKI"));
-    if (LeadsThroughLink(session.fs(), session.folderPath(), tiseki)) return nullptr;
-    auto early =
+    if (LeadsThroughLink(session.fs(), session.folderPath(), tiseki)) return;
+    early_ =
         std::make_unique<SurvTskAhead>(session, Resolve(session, tiseki, "SURV_TSK.XML"), prepared);
-    early->ahead.Start(session.fs(), early->writer.path, early->writer);
-    return early;
+    early_->ahead.Start(session.fs(), early_->writer.path, early_->writer);
 }
+
+namespace {
 
 bool RunSteps(CMediaSession& session, SurvTskAhead* early);
 bool ConvertSurvey(CMediaSession& session, const std::string& path, SurvTskAhead* early);
@@ -152,8 +156,14 @@ bool ReplaceTexts(CMediaSession& session, const std::string& path,
 }  // namespace
 
 bool ConvertMedia(CMediaSession& session, CXmlUpdateAhead* survTskAhead) {
+    CConversionAhead ahead;
+    ahead.Start(session, survTskAhead);
+    return ConvertMedia(session, ahead);
+}
+
+bool ConvertMedia(CMediaSession& session, CConversionAhead& ahead) {
     const std::string folder = NormalizeFolderPath(session.folderPath());
-    const std::unique_ptr<SurvTskAhead> early = StartSurvTskAhead(session, survTskAhead);
+    SurvTskAhead* const early = ahead.early_.get();
     // The check and the placement work in the same folders: each is listed once for both.
     CNameCacheScope listings(session.fileOps());
     if (!CheckConversion(session)) return false;
@@ -175,7 +185,7 @@ bool ConvertMedia(CMediaSession& session, CXmlUpdateAhead* survTskAhead) {
     {
         CJournalingFileSystem journaled(session.fs(), journal);
         CJournaledSession use(session, journaled, journal.workFolder());
-        converted = RunSteps(session, early.get());
+        converted = RunSteps(session, early);
     }
     if (converted) {
         const int err = journal.Commit();
