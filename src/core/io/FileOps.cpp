@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <future>
 #include <optional>
 
 #include "core/base/ErrorText.h"
@@ -156,44 +157,70 @@ std::string CFileOps::GetLastErrorText() const {
 }
 
 bool CFileOps::IsFolderWritable(const std::string& folder) {
-    if (!Settle()) return false;
-    FileStat st;
-    if (fs_->Stat(folder, st) != 0 || st.type != FileType::Folder) return false;
-    const std::string dir = NormalizeFolderPath(folder);
+    return StartFolderWritableCheck(folder).Finish();
+}
 
-    // One byte written, flushed and closed: a full or failing medium shows here.
-    const auto writeAndClose = [this](int fd) {
-        bool written = fs_->Write(fd, "1", 1) == 0;
-        written = written && fs_->Sync(fd) == 0;
-        return fs_->Close(fd) == 0 && written;
-    };
+CFileOps::WritableCheck CFileOps::StartFolderWritableCheck(const std::string& folder) {
+    WritableCheck check;
+    if (!Settle()) return check;
+    FileStat st;
+    if (fs_->Stat(folder, st) != 0 || st.type != FileType::Folder) return check;
+    const std::string dir = NormalizeFolderPath(folder);
 
     // An unnamed file leaves nothing behind, even when the process dies while it is open.
     int fd = -1;
     int err = fs_->OpenFile(dir, kOpenWrite | kOpenUnnamed | kOpenNoFollow, 0600, fd);
-    if (err == 0) return writeAndClose(fd);
-    if (err != EOPNOTSUPP && err != EISDIR) return false;
-
-    // File systems without unnamed files (FAT, exFAT): CHKxxxx.TMP with four hex digits,
-    // stepping past names that exist, removed again.
-    static std::atomic<unsigned> counter{0};
-    unsigned unique = static_cast<unsigned>(::getpid()) * 7919u +
-                      static_cast<unsigned>(std::time(nullptr)) + counter++;
     std::string probe;
-    err = EEXIST;
-    for (unsigned i = 0; i < 0x10000 && err == EEXIST; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "CHK%04X.TMP", (unique + i) & 0xFFFFu);
-        probe = dir + name;
-        err = fs_->OpenFile(probe, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600,
-                            fd);
+    if (err == EOPNOTSUPP || err == EISDIR) {
+        // File systems without unnamed files (FAT, exFAT): CHKxxxx.TMP with four hex digits,
+        // stepping past names that exist, removed again.
+        static std::atomic<unsigned> counter{0};
+        unsigned unique = static_cast<unsigned>(::getpid()) * 7919u +
+                          static_cast<unsigned>(std::time(nullptr)) + counter++;
+        err = EEXIST;
+        for (unsigned i = 0; i < 0x10000 && err == EEXIST; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "CHK%04X.TMP", (unique + i) & 0xFFFFu);
+            probe = dir + name;
+            err = fs_->OpenFile(probe, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow,
+                                0600, fd);
+        }
     }
-    if (err) return false;
+    if (err) return check;
 
-    const bool written = writeAndClose(fd);
-    // A folder where our own file cannot be removed again is no place to convert in.
-    const bool removed = fs_->Unlink(probe) == 0;
-    return written && removed;
+    // One byte written, flushed and closed: a full or failing medium shows here. The flush
+    // waits for the disk, so it runs on a thread of its own when one can be started.
+    const bool written = fs_->Write(fd, "1", 1) == 0;
+    IFileSystem* fs = fs_;
+    auto finish = [fs, fd, probe, written] {
+        const bool synced = written && fs->Sync(fd) == 0;
+        const bool closed = fs->Close(fd) == 0;
+        // A folder where our own file cannot be removed again is no place to convert in.
+        const bool removed = probe.empty() || fs->Unlink(probe) == 0;
+        return synced && closed && removed;
+    };
+    if (!written) {
+        finish();  // a full medium is known now
+        return check;
+    }
+    check.started_ = true;
+    try {
+        check.answer_ = std::async(std::launch::async, finish);
+    } catch (...) {
+        check.ready_ = finish();
+    }
+    return check;
+}
+
+bool CFileOps::WritableCheck::Finish() {
+    if (answer_.valid()) {
+        ready_ = answer_.get();
+    }
+    return ready_;
+}
+
+CFileOps::WritableCheck::~WritableCheck() {
+    if (answer_.valid()) answer_.wait();
 }
 
 bool CFileOps::ConfirmFileExists(const std::string& path, std::string* actualPath) {

@@ -9,6 +9,7 @@
 // it) and the work folder path. Nothing here throws.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,27 @@ public:
     // closed and removed again. False when `folder` is missing or not a folder, or any of
     // those steps fails. The test file never stays behind unless its removal fails.
     bool IsFolderWritable(const std::string& folder);
+
+    // IsFolderWritable in two halves: the test file is created and written now, and flushed,
+    // closed and removed on a thread of its own while the caller goes on; Finish waits for
+    // that and gives the answer. The file system must be thread-safe meanwhile.
+    class WritableCheck {
+    public:
+        WritableCheck() = default;
+        WritableCheck(WritableCheck&&) = default;
+        WritableCheck& operator=(WritableCheck&&) = delete;
+        ~WritableCheck();  // waits for the flush
+        // False when the test file could not be created or written: the answer is no already.
+        bool Started() const { return started_; }
+        bool Finish();
+
+    private:
+        friend class CFileOps;
+        std::future<bool> answer_;
+        bool started_ = false;
+        bool ready_ = false;
+    };
+    WritableCheck StartFolderWritableCheck(const std::string& folder);
 
     // True when a file (not a folder) exists at `path`, in any letter case of its name;
     // otherwise asks with Retry/Cancel and returns false on Cancel. `actualPath`, when given,

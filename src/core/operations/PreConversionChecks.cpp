@@ -23,7 +23,10 @@ bool CheckBeforeConversion(CMediaSession& session) {
     CFileOps& ops = session.fileOps();
     const std::string& media = session.folderPath();
 
-    if (!ops.IsFolderWritable(media)) {
+    // The test file's flush waits for the disk while the files are looked for; a medium that
+    // cannot be written to at all is known at once.
+    CFileOps::WritableCheck writable = ops.StartFolderWritableCheck(media);
+    if (!writable.Started()) {
         prompt.Show(kCannotWrite, MsgIcon::Error);
         return false;
     }
@@ -38,6 +41,10 @@ bool CheckBeforeConversion(CMediaSession& session) {
                 return false;
             }
         }
+    }
+    if (!writable.Finish()) {
+        prompt.Show(kCannotWrite, MsgIcon::Error);
+        return false;
     }
 
     // One question covers every unmarked file of the medium; files outside it are left alone.

@@ -430,9 +430,7 @@ const BadCase kCases[] = {
          ASSERT_TRUE(EncodeUtf8Text(xml, "ISO-2022-JP", bytes));
          m.Put("INDEX_D.XML", bytes);
      },
-     MediaKind::Convertible,
-     2,
-     RunResult::Failed,
+     MediaKind::Convertible, 2, RunResult::Failed,
      NotStarted("管理ファイルの文字コードでは変換後のファイル名を書き込めません：INDEX_D.XML")},
     {"NoRoomOnMedium",
      {},
@@ -521,6 +519,17 @@ const BadCase kCases[] = {
      [](FaultyFileSystem& fs, const CadastralMedium& m) {
          fs.Fail(FsOp::OpenFile, EACCES, m.root, 0, -1);
      }},
+    // The test file is written but the disk fails its flush (found while the files are
+    // looked for): refused all the same, before any question.
+    {"MediumFlushFails",
+     {},
+     MediaKind::Convertible,
+     2,
+     RunResult::ChecksRefused,
+     Just(kCannotWrite),
+     {},
+     AddAndUnmarkFirst,
+     [](FaultyFileSystem& fs, const CadastralMedium&) { fs.Fail(FsOp::Sync, EIO, "", 0, -1); }},
     {"ReadOnlyFileSystem",
      {},
      MediaKind::Convertible,
