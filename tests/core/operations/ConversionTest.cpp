@@ -22,6 +22,7 @@
 #include "core/operations/BuiltInDtdImage.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/MediaLoading.h"
+#include "core/operations/PreConversionChecks.h"
 #include "core/xml/XmlUpdateAhead.h"
 
 namespace orvo {
@@ -202,8 +203,17 @@ TEST_F(ConversionTest, SurvTskChangedWhileDeliverablesArePlacedIsUpdatedFromItsN
 
 TEST_F(ConversionTest, SurvTskParsedDuringTheLoadIsUsedOnlyWhileTheFileHoldsWhatWasParsed) {
     const std::string survTsk = root + "SURVEY/TISEKI/SURV_TSK.XML";
-    for (const bool changed : {false, true}) {
-        SCOPED_TRACE(changed ? "changed after the load" : "unchanged");
+    const struct {
+        const char* name;
+        bool changed;
+        bool startedBeforeTheChecks;  // as orvo-convert starts it: the work overlaps them
+    } cases[] = {{"unchanged", false, false},
+                 {"changed after the load", true, false},
+                 {"started before the checks", false, true},
+                 {"started before the checks, changed meanwhile", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool changed = c.changed;
         const Files before = Snapshot();
         CMediaSession s{fs, prompt, dir / "work"};
         s.fileOps().SetSleep([](std::chrono::milliseconds) {});
@@ -211,6 +221,12 @@ TEST_F(ConversionTest, SurvTskParsedDuringTheLoadIsUsedOnlyWhileTheFileHoldsWhat
         LoadMedia(s, root, &ahead);
         s.SetMark({1}, false);
         s.RebuildRegisteredNames();
+        CConversionAhead started;
+        if (c.startedBeforeTheChecks) {
+            started.Start(s, &ahead);
+            prompt.Then(MsgAnswer::Yes);  // delete the unmarked file
+            ASSERT_TRUE(CheckBeforeConversion(s));
+        }
         if (changed)
             Put("SURVEY/TISEKI/SURV_TSK.XML",
                 before.at("SURVEY/TISEKI/SURV_TSK.XML") + "<!-- edited after the load -->");
@@ -218,7 +234,7 @@ TEST_F(ConversionTest, SurvTskParsedDuringTheLoadIsUsedOnlyWhileTheFileHoldsWhat
         fs.beforeEach = [&](long, FsOp op, const std::string& path) {
             if (op == FsOp::OpenFile && path == survTsk) ++opened;
         };
-        ASSERT_TRUE(ConvertMedia(s, &ahead));
+        ASSERT_TRUE(c.startedBeforeTheChecks ? ConvertMedia(s, started) : ConvertMedia(s, &ahead));
         fs.beforeEach = nullptr;
         // Read once, to see it unchanged before the write; read again to be updated afresh.
         EXPECT_EQ(changed ? 2 : 1, opened);
