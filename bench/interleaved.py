@@ -20,6 +20,17 @@ import sys
 import time
 
 
+def timed_run(medium, copy, command):
+    """Replaces COPY by a fresh copy of MEDIUM, syncs, runs COMMAND; its wall time in s."""
+    shutil.rmtree(copy, ignore_errors=True)
+    subprocess.run(["cp", "-a", medium, copy], check=True)
+    os.sync()
+    start = time.perf_counter()
+    subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
 def main():
     if len(sys.argv) < 5:
         sys.exit(__doc__)
@@ -28,13 +39,7 @@ def main():
     times = {name: [] for name, _ in commands}
     for _ in range(rounds):
         for name, command in commands:
-            shutil.rmtree(copy, ignore_errors=True)
-            subprocess.run(["cp", "-a", medium, copy], check=True)
-            os.sync()
-            start = time.perf_counter()
-            subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-            times[name].append(time.perf_counter() - start)
+            times[name].append(timed_run(medium, copy, command))
     last = commands[-1][0]
     for name, values in times.items():
         ratio = statistics.median(values) / statistics.median(times[last])

@@ -14,22 +14,11 @@ Example (a build against the one before it):
   bench/paired.py /tmp/m /tmp/c 16 "old/orvo-convert convert /tmp/c --unmark $ROWS --yes" \\
       "build/src/cli/orvo-convert convert /tmp/c --unmark $ROWS --yes"
 """
-import os
 import shutil
 import statistics
-import subprocess
 import sys
-import time
 
-
-def timed_run(medium, copy, command):
-    shutil.rmtree(copy, ignore_errors=True)
-    subprocess.run(["cp", "-a", medium, copy], check=True)
-    os.sync()
-    start = time.perf_counter()
-    subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
+from interleaved import timed_run
 
 
 def main():
