@@ -159,13 +159,6 @@ bool CSurvTskFileWriter::RemoveNode(XmlNode node) {
     return parent && parent.RemoveChild(node);
 }
 
-bool CSurvTskFileWriter::RemoveNodes(const std::vector<XmlNode>& nodes) {
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        if (!RemoveNode(*it)) return false;
-    }
-    return true;
-}
-
 namespace {
 
 // A new element of `parent`'s document holding `text`, not yet placed.

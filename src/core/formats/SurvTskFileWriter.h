@@ -66,9 +66,6 @@ public:
     static std::vector<XmlNode> SelectNodes(XmlNode node, std::string_view expression);
     // Takes `node` out of its parent.
     static bool RemoveNode(XmlNode node);
-    // Removes each node from its own parent, from the last node to the first; stops at the
-    // first failure.
-    static bool RemoveNodes(const std::vector<XmlNode>& nodes);
     // A new element `name` holding `text` (no content when empty), appended to `parent`, or
     // inserted immediately before `reference`, a child of `parent`.
     static XmlNode AppendElement(XmlNode parent, std::string_view name, std::string_view text);

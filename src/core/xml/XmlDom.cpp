@@ -553,20 +553,23 @@ XmlNode XmlNode::InsertBefore(XmlNode child, XmlNode reference) {
     return child;
 }
 
-bool XmlNode::RemoveChild(XmlNode child) {
+xmlNodePtr XmlNode::UnlinkChild(XmlNode child) {
     xmlNodePtr c = child.node_;
-    if (!node_ || !c || c->parent != node_ || c->type == XML_ATTRIBUTE_NODE) return false;
+    if (!node_ || !c || c->parent != node_ || c->type == XML_ATTRIBUTE_NODE) return nullptr;
     xmlUnlinkNode(c);
-    KeepDetached(c);
-    return true;
+    return c;
+}
+
+bool XmlNode::RemoveChild(XmlNode child) {
+    xmlNodePtr c = UnlinkChild(child);
+    if (c) KeepDetached(c);
+    return c != nullptr;
 }
 
 bool XmlNode::DeleteChild(XmlNode child) {
-    xmlNodePtr c = child.node_;
-    if (!node_ || !c || c->parent != node_ || c->type == XML_ATTRIBUTE_NODE) return false;
-    xmlUnlinkNode(c);
-    xmlFreeNode(c);
-    return true;
+    xmlNodePtr c = UnlinkChild(child);
+    if (c) xmlFreeNode(c);
+    return c != nullptr;
 }
 
 std::vector<XmlNode> XmlNode::SelectChildren(std::string_view name) const {

@@ -121,6 +121,9 @@ public:
     std::vector<XmlNode> SelectPath(std::string_view path) const;
 
 private:
+    // Takes `child` out of this node; null (nothing done) when it is not a child.
+    xmlNodePtr UnlinkChild(XmlNode child);
+
     xmlNodePtr node_ = nullptr;
 };
 
