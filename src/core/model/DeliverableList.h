@@ -27,6 +27,16 @@ public:
     void AddDeliverable(const std::string& sourcePath, int areaNo,
                         const std::string& registeredName, const std::string& subtitle);
 
+    // Room for `rows` entries in all, so that adding them moves none. A hint: without the
+    // memory for it, the list grows as entries come.
+    void Reserve(std::size_t rows) noexcept {
+        try {
+            items_.reserve(rows);
+            extIds_.reserve(rows);
+        } catch (...) {
+        }
+    }
+
     int GetDeliverableCount() const { return static_cast<int>(items_.size()); }
     const SEIKAITEM& GetDeliverable(int row) const { return items_[static_cast<std::size_t>(row)]; }
     const std::vector<SEIKAITEM>& items() const { return items_; }

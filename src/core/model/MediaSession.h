@@ -94,6 +94,7 @@ public:
                         const std::string& registeredName, const std::string& subtitle) {
         deliverables_.AddDeliverable(sourcePath, areaNo, registeredName, subtitle);
     }
+    void ReserveDeliverables(std::size_t rows) { deliverables_.Reserve(rows); }
     int GetDeliverableCount() const { return deliverables_.GetDeliverableCount(); }
     const SEIKAITEM& GetDeliverable(int row) const { return deliverables_.GetDeliverable(row); }
     const CDeliverableList& deliverables() const { return deliverables_; }

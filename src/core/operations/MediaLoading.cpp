@@ -53,11 +53,20 @@ bool ReadSurveyFile(const std::string& path, CMediaSession& session) {
     return RunReader(session, reader);
 }
 
-bool ReadSurvTskFile(const std::string& path, CMediaSession& session) {
+bool ReadSurvTskFile(const std::string& path, CMediaSession& session, const std::string* bytes) {
     // The largest file of a medium: read record by record, without its whole tree.
     CSurvTskFileReader reader(&session, path);
     XmlResult result;
-    if (StreamXmlFile(session.fs(), path, reader, &result)) return reader.CheckResult();
+    bool read = false;
+    if (bytes) {
+        // An entry takes well over 100 bytes of the file: room for the rows at once, instead
+        // of moving them to fresh memory as they grow.
+        session.ReserveDeliverables(bytes->size() / 128);
+        read = StreamXmlBytes(*bytes, path, reader, &result);
+    } else {
+        read = StreamXmlFile(session.fs(), path, reader, &result);
+    }
+    if (read) return reader.CheckResult();
     NoteTooLarge(session, path, result);
     // A file refused as a whole adds nothing, however far the walk had got.
     if (result.status != XmlStatus::WalkAborted && result.status != XmlStatus::HandlerThrew)
@@ -101,8 +110,11 @@ bool LoadTisekiFolder(CMediaSession& session, const std::string& path,
     const std::string folder = NormalizeFolderPath(path);
     const std::string survTsk = Entry(fs, folder, "SURV_TSK.XML");
     if (!IsType(fs, survTsk, FileType::File)) return true;
-    if (survTskAhead) survTskAhead->Prepare(fs, survTsk);
-    return ReadSurvTskFile(survTsk, session);
+    // The update's thread and the reader share one read of the file.
+    const std::string* bytes = survTskAhead && survTskAhead->Prepare(fs, survTsk)
+                                   ? survTskAhead->PreparedBytes(survTsk)
+                                   : nullptr;
+    return ReadSurvTskFile(survTsk, session, bytes);
 }
 
 std::string DescribeLoadProblem(const LoadProblem& problem, const std::string& mediaFolder) {

@@ -28,7 +28,8 @@ bool LoadTisekiFolder(CMediaSession& session, const std::string& folder,
 // One reader each: true when the driver and the handler's CheckResult both succeed.
 bool ReadIndexFile(const std::string& path, CMediaSession& session);
 bool ReadSurveyFile(const std::string& path, CMediaSession& session);
-bool ReadSurvTskFile(const std::string& path, CMediaSession& session);
+bool ReadSurvTskFile(const std::string& path, CMediaSession& session,
+                     const std::string* bytes = nullptr);
 
 // The whole load as a front end runs it: sets the folder (also as the medium root of the
 // session's file system, IFileSystem::SetMediumRoot), LoadMediaFolder, drops areas without a

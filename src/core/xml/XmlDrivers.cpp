@@ -115,6 +115,14 @@ private:
     bool childrenDone_ = false;
 };
 
+bool WalkInParts(std::string_view bytes, const std::string& path, CXmlFileHandler& handler,
+                 XmlResult& result) {
+    PartsWalk walk(handler);
+    if (!ParseXmlInParts(bytes, path, walk, result)) return false;
+    result.status = walk.status();
+    return result.ok();
+}
+
 }  // namespace
 
 bool StreamXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler,
@@ -125,11 +133,16 @@ bool StreamXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& ha
     return Guarded(out, [&] {
         std::string bytes;
         if (!ReadXmlBytes(fs, path, bytes, out)) return false;
-        PartsWalk walk(handler);
-        if (!ParseXmlInParts(bytes, path, walk, out)) return false;
-        out.status = walk.status();
-        return out.ok();
+        return WalkInParts(bytes, path, handler, out);
     });
+}
+
+bool StreamXmlBytes(std::string_view bytes, const std::string& path, CXmlFileHandler& handler,
+                    XmlResult* result) noexcept {
+    XmlResult local;
+    XmlResult& out = result ? *result : local;
+    out = XmlResult{};
+    return Guarded(out, [&] { return WalkInParts(bytes, path, handler, out); });
 }
 
 bool WriteUpdate(IFileSystem& fs, const std::string& path, const std::string& updated,

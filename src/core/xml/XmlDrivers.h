@@ -40,6 +40,9 @@ bool ReadXmlFile(const std::string& path, CXmlFileHandler& handler,
 // discard what the handler did.
 bool StreamXmlFile(IFileSystem& fs, const std::string& path, CXmlFileHandler& handler,
                    XmlResult* result = nullptr) noexcept;
+// The same on bytes already read from `path` (named in diagnostics only).
+bool StreamXmlBytes(std::string_view bytes, const std::string& path, CXmlFileHandler& handler,
+                    XmlResult* result = nullptr) noexcept;
 
 // Loads the file, walks its document element (the handler may change the tree) and, only if
 // the walk returned true, saves the document back to `path` atomically in its declared

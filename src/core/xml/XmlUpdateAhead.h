@@ -48,6 +48,12 @@ public:
     // started, when the file cannot be read, no thread can be started, or it was called before.
     bool Prepare(IFileSystem& fs, const std::string& path) noexcept;
 
+    // The bytes Prepare read from `path`, while its parse waits for Start (null otherwise);
+    // they stay as they are until Start, Drop or the end of this object.
+    const std::string* PreparedBytes(const std::string& path) const noexcept {
+        return prepared_ && !started_ && path == path_ ? &original_ : nullptr;
+    }
+
     // Starts the work on `handler`, which belongs to the thread until Finish returns or this
     // object is destroyed: on the parse Prepare made when it was for `path`, else on the file
     // read now (a parse prepared for another path is dropped). False, with nothing started,

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Cp932.h"
+#include "FaultyFileSystem.h"
 #include "ManagementXml.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
@@ -13,6 +14,7 @@
 #include "core/io/FileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/MediaLoading.h"
+#include "core/xml/XmlUpdateAhead.h"
 
 namespace orvo {
 namespace {
@@ -136,11 +138,8 @@ TEST(LoadMedia, OutcomesOfEachLevel) {
     }
 }
 
-TEST(LoadMedia, FillsTheSessionAsTheWindowShowsIt) {
-    Medium medium;
-    test::ScriptedPrompt prompt;
-    CMediaSession session(RealFileSystem(), prompt);
-    LoadMedia(session, medium.root + "//");  // trailing separators load the same
+// What the medium of Medium loads as.
+void ExpectLoaded(const Medium& medium, const CMediaSession& session) {
     EXPECT_EQ(medium.root, session.folderPath());
     // Area 2 has no record folder and is dropped; the first remaining area is selected.
     ASSERT_EQ(1, session.GetAreaCount());
@@ -152,6 +151,29 @@ TEST(LoadMedia, FillsTheSessionAsTheWindowShowsIt) {
     EXPECT_EQ(medium.root + "SURVEY/TISEKI/WORK/F1PROC_1/TF1H1004.PDF", item.sourcePath);
     EXPECT_EQ("TF1H1001.PDF", item.registeredName);  // renumbered densely
     EXPECT_EQ("杭①", item.subtitle);
+}
+
+// Loaded alone (the window) and with the conversion's update of SURV_TSK.XML prepared meanwhile
+// (the command line), which shares the one read of the file.
+TEST(LoadMedia, FillsTheSessionAsTheWindowShowsIt) {
+    for (const bool withUpdate : {false, true}) {
+        SCOPED_TRACE(withUpdate ? "with the update prepared" : "alone");
+        Medium medium;
+        test::ScriptedPrompt prompt;
+        test::FaultyFileSystem fs;
+        int survTskOpens = 0;
+        fs.beforeEach = [&](long, test::FsOp op, const std::string& path) {
+            if (op == test::FsOp::OpenFile && path.ends_with("/SURV_TSK.XML")) ++survTskOpens;
+        };
+        CMediaSession session(fs, prompt);
+        CXmlUpdateAhead update;
+        // Trailing separators load the same.
+        LoadMedia(session, medium.root + "//", withUpdate ? &update : nullptr);
+        EXPECT_EQ(1, survTskOpens);
+        EXPECT_EQ(withUpdate,
+                  update.PreparedBytes(medium.root + "SURVEY/TISEKI/SURV_TSK.XML") != nullptr);
+        ExpectLoaded(medium, session);
+    }
 }
 
 TEST(LoadMedia, ASecondLoadStartsFromEmptyLists) {
