@@ -126,8 +126,8 @@ bool CFileOps::Settle() {
 bool CFileOps::Recover(const CWriteBehind::Failure& failure) {
     const PendingChange& change = failure.change;
     if (change.kind == PendingChange::Kind::Rename)
-        return RenameNow(change.named, change.to, failure.error);
-    return DeleteNow(change.named, failure.error);
+        return RenameNow(change.NamedPath(), change.to, failure.error);
+    return DeleteNow(change.NamedPath(), failure.error);
 }
 
 void CFileOps::NoteCreated(const std::string& path) {
@@ -250,13 +250,15 @@ bool CFileOps::DeleteFileQuiet(const std::string& path) {
 
 bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& to) {
     if (writeBehind_ && !cancelled_ && cache_ && cache_->Holds(from) && cache_->Holds(to)) {
-        const std::string source = cache_->ResolveFileName(from);
+        std::string source = cache_->ResolveFileName(from);
         const std::string target = cache_->ResolveFileName(to);
         // A folder's changes keep their order on its lane; one between folders is made here.
         if ((target == to || target == source) && FolderPartOf(source) == FolderPartOf(to)) {
-            writeBehind_->Push({PendingChange::Kind::Rename, source, to, from});
             NoteRemoved(source);
             NoteCreated(to);
+            std::string named = source == from ? std::string() : from;
+            writeBehind_->Push(
+                {PendingChange::Kind::Rename, std::move(source), to, std::move(named)});
             return true;
         }
     }
@@ -309,8 +311,9 @@ bool CFileOps::DeleteFileWithRetry(const std::string& path) {
         const std::string target = cache_->ResolveFileName(path);
         const CFolderIndex* index = cache_->Index(std::string(FolderPartOf(target)));
         if (index && index->TypeOf(FileNameOf(target)) == FileType::File) {
-            writeBehind_->Push({PendingChange::Kind::Delete, target, {}, path});
             NoteRemoved(target);
+            std::string named = target == path ? std::string() : path;
+            writeBehind_->Push({PendingChange::Kind::Delete, target, {}, std::move(named)});
             return true;
         }
     }

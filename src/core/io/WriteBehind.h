@@ -33,7 +33,9 @@ struct PendingChange {
     Kind kind = Kind::Rename;
     std::string path;   // the file renamed or deleted, as found on disk
     std::string to;     // the new name of a rename, in the same folder
-    std::string named;  // `path` as the caller named it, for its messages
+    std::string named;  // `path` as the caller named it, for its messages; empty: as `path`
+
+    const std::string& NamedPath() const { return named.empty() ? path : named; }
 };
 
 class CWriteBehind {

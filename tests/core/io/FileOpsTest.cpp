@@ -326,26 +326,36 @@ TEST_F(FileOpsTest, IsFolderWritableStepsPastExistingProbeNames) {
 // Write-behind: the changes run on another thread in the order given; one that fails is asked
 // about when the caller next needs the disk, as the operation itself would have asked.
 TEST_F(FileOpsTest, WriteBehindKeepsOrderAndAsksAboutAFailedChange) {
-    const std::string renameText = "ファイルを名称変更できません。\n\n変更元ファイル:\n" +
-                                   (dir / "b.pdf") + "\n変更先ファイル:\n" + (dir / "b2.pdf") +
-                                   "\n\n" + SysText(EACCES);
-    const std::string deleteText =
-        "ファイルを削除できません。\n\nファイル:\n" + (dir / "c.pdf") + "\n\n" + SysText(EPERM);
+    const auto renameText = [&](const std::string& from) {
+        return "ファイルを名称変更できません。\n\n変更元ファイル:\n" + (dir / from) +
+               "\n変更先ファイル:\n" + (dir / "b2.pdf") + "\n\n" + SysText(EACCES);
+    };
+    const auto deleteText = [&](const std::string& path) {
+        return "ファイルを削除できません。\n\nファイル:\n" + (dir / path) + "\n\n" + SysText(EPERM);
+    };
     struct Case {
         const char* name;
         FsOp op;
         int error;
         const char* file;
         MsgAnswer answer;
-        const std::string& text;
+        std::string text;
+        const char* calledB = "b.pdf";  // the names the caller gives b.pdf and c.pdf
+        const char* calledC = "c.pdf";
     };
-    for (const Case& c :
-         {Case{"rename, Retry", FsOp::RenameNoReplace, EACCES, "b.pdf", MsgAnswer::Retry,
-               renameText},
-          Case{"rename, Cancel", FsOp::RenameNoReplace, EACCES, "b.pdf", MsgAnswer::Cancel,
-               renameText},
-          Case{"delete, Retry", FsOp::Unlink, EPERM, "c.pdf", MsgAnswer::Retry, deleteText},
-          Case{"delete, Cancel", FsOp::Unlink, EPERM, "c.pdf", MsgAnswer::Cancel, deleteText}}) {
+    for (const Case& c : {Case{"rename, Retry", FsOp::RenameNoReplace, EACCES, "b.pdf",
+                               MsgAnswer::Retry, renameText("b.pdf")},
+                          Case{"rename, Cancel", FsOp::RenameNoReplace, EACCES, "b.pdf",
+                               MsgAnswer::Cancel, renameText("b.pdf")},
+                          // The question names a file as the caller named it, not as found on disk.
+                          Case{"rename named in another case", FsOp::RenameNoReplace, EACCES,
+                               "b.pdf", MsgAnswer::Retry, renameText("B.PDF"), "B.PDF"},
+                          Case{"delete, Retry", FsOp::Unlink, EPERM, "c.pdf", MsgAnswer::Retry,
+                               deleteText("c.pdf")},
+                          Case{"delete, Cancel", FsOp::Unlink, EPERM, "c.pdf", MsgAnswer::Cancel,
+                               deleteText("c.pdf")},
+                          Case{"delete named in another case", FsOp::Unlink, EPERM, "c.pdf",
+                               MsgAnswer::Cancel, deleteText("C.pdf"), "b.pdf", "C.pdf"}}) {
         SCOPED_TRACE(c.name);
         for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"})
             test::WriteFile(dir / name, name);
@@ -365,8 +375,8 @@ TEST_F(FileOpsTest, WriteBehindKeepsOrderAndAsksAboutAFailedChange) {
             ops.SetWriteBehindLanes(2);
             ops.BeginWriteBehind();
             EXPECT_TRUE(ops.RenameFileWithRetry(dir / "a.pdf", dir / "a2.pdf"));
-            EXPECT_TRUE(ops.RenameFileWithRetry(dir / "b.pdf", dir / "b2.pdf"));
-            EXPECT_TRUE(ops.DeleteFileWithRetry(dir / "c.pdf"));
+            EXPECT_TRUE(ops.RenameFileWithRetry(dir / c.calledB, dir / "b2.pdf"));
+            EXPECT_TRUE(ops.DeleteFileWithRetry(dir / c.calledC));
             EXPECT_TRUE(ops.RenameFileWithRetry(dir / "d.pdf", dir / "d2.pdf"));
             // The failure is asked about here, where the disk is needed.
             const bool retried = c.answer == MsgAnswer::Retry;
