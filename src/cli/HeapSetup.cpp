@@ -22,13 +22,34 @@ void GrowHeapBy(std::size_t bytes) {
     std::free(const_cast<char*>(block));
 }
 
+constexpr std::uintptr_t kHugePage = 2 << 20;
+
+// The last block SkipPartialHugePage holds for the process's lifetime (volatile: a block
+// never used may otherwise be left out by the compiler).
+void* volatile g_untouched = nullptr;
+
+// Fills the rest of the huge page that the top of the calling thread's heap lies in with a
+// block that is never touched nor freed. The pages of that huge page before the top are
+// already mapped one by one (start-up's allocations, the heap's own header), which keeps it
+// from ever becoming a huge page: every later allocation in it would fault page by page.
+void SkipPartialHugePage() {
+    constexpr std::size_t kProbe = 64 << 10;  // larger than any free block this early
+    void* probe = std::malloc(kProbe);
+    if (!probe) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(probe);
+    std::free(probe);  // back into the top: the next block starts here again
+    const std::uintptr_t boundary = (at + kHugePage - 1) & ~(kHugePage - 1);
+    constexpr std::size_t kHeader = 2 * sizeof(std::size_t);  // before each block
+    if (boundary - at <= 2 * kHeader) return;
+    g_untouched = std::malloc(boundary - at - kHeader);
+}
+
 }  // namespace
 #endif
 
 void SetUpHeapForLargeMedia() {
 #if defined(__GLIBC__)
     constexpr int kStep = 64 << 20;
-    constexpr std::uintptr_t kHugePage = 2 << 20;
     mallopt(M_MMAP_THRESHOLD, kStep / 2);  // parsed files and their copies stay on the heap
     mallopt(M_TRIM_THRESHOLD, 2 * kStep);  // nothing is given back during a run
     mallopt(M_TOP_PAD, kStep);
@@ -42,6 +63,7 @@ void SetUpHeapForLargeMedia() {
     const std::uintptr_t to = end & ~(kHugePage - 1);
     if (start != static_cast<std::uintptr_t>(-1) && to > from)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    SkipPartialHugePage();
 #endif
 }
 
@@ -57,6 +79,7 @@ void SetUpWorkerHeapForLargeMedia() noexcept {
     if (!first) return;
     const std::uintptr_t heap = reinterpret_cast<std::uintptr_t>(first) & ~(kArenaHeap - 1);
     madvise(reinterpret_cast<void*>(heap), kArenaHeap, MADV_HUGEPAGE);
+    SkipPartialHugePage();
     // Both blocks are held at once, so the second lies above the first.
     auto* low = static_cast<volatile char*>(std::malloc(kBlock));
     GrowHeapBy(kBlock);
