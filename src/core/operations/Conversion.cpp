@@ -139,9 +139,16 @@ void CConversionAhead::Start(CMediaSession& session, CXmlUpdateAhead* prepared) 
 
 namespace {
 
-bool RunSteps(CMediaSession& session, SurvTskAhead* early);
-bool ConvertSurvey(CMediaSession& session, const std::string& path, SurvTskAhead* early);
-bool ConvertTiseki(CMediaSession& session, const std::string& path, SurvTskAhead* early);
+// `early`: the SURV_TSK.XML update started with the conversion; `placement`: what the check
+// before it worked out about the deliverable files. Either may be null.
+struct WorkedOut {
+    SurvTskAhead* early = nullptr;
+    CPreparedPlacement* placement = nullptr;
+};
+
+bool RunSteps(CMediaSession& session, WorkedOut ahead);
+bool ConvertSurvey(CMediaSession& session, const std::string& path, WorkedOut ahead);
+bool ConvertTiseki(CMediaSession& session, const std::string& path, WorkedOut ahead);
 
 // Replaces each file name of `renames` inside the text of the file at `path`.
 bool ReplaceTexts(CMediaSession& session, const std::string& path,
@@ -166,7 +173,8 @@ bool ConvertMedia(CMediaSession& session, CConversionAhead& ahead) {
     SurvTskAhead* const early = ahead.early_.get();
     // The check and the placement work in the same folders: each is listed once for both.
     CNameCacheScope listings(session.fileOps());
-    if (!CheckConversion(session)) return false;
+    CPreparedPlacement placement;
+    if (!CheckConversion(session, &placement)) return false;
     CJournal journal(session.fs(), folder);
     if (int err = journal.Begin()) {
         journal.RollBack();
@@ -185,7 +193,7 @@ bool ConvertMedia(CMediaSession& session, CConversionAhead& ahead) {
     {
         CJournalingFileSystem journaled(session.fs(), journal);
         CJournaledSession use(session, journaled, journal.workFolder());
-        converted = RunSteps(session, early);
+        converted = RunSteps(session, {early, &placement});
     }
     if (converted) {
         const int err = journal.Commit();
@@ -204,12 +212,12 @@ bool ConvertMedia(CMediaSession& session, CConversionAhead& ahead) {
 }
 
 bool RunConversionSteps(CMediaSession& session) {
-    return RunSteps(session, nullptr);
+    return RunSteps(session, {});
 }
 
 namespace {
 
-bool RunSteps(CMediaSession& session, SurvTskAhead* early) {
+bool RunSteps(CMediaSession& session, WorkedOut ahead) {
     const std::string folder = NormalizeFolderPath(session.folderPath());
     if (!ConvertIndexFile(session, Resolve(session, folder, "INDEX_D.XML"))) {
         ShowChangeFailed(session, "INDEX_D.XML");
@@ -228,10 +236,10 @@ bool RunSteps(CMediaSession& session, SurvTskAhead* early) {
     }
     if (!RenameIfPresent(session, folder, "INDE_D04.XSL", "TIND_D04.XSL")) return false;
 
-    return ConvertSurvey(session, Resolve(session, folder, "SURVEY"), early);
+    return ConvertSurvey(session, Resolve(session, folder, "SURVEY"), ahead);
 }
 
-bool ConvertSurvey(CMediaSession& session, const std::string& path, SurvTskAhead* early) {
+bool ConvertSurvey(CMediaSession& session, const std::string& path, WorkedOut ahead) {
     const std::string folder = NormalizeFolderPath(path);
 
     // A folder that is a link to elsewhere is not written through.
@@ -243,16 +251,16 @@ bool ConvertSurvey(CMediaSession& session, const std::string& path, SurvTskAhead
     if (!RenameIfPresent(session, folder, "SURVEY01.XSL", "TSUR_D01.XSL")) return false;
     if (!IsCadastralEdition(session.GetSurveyEdition())) return true;
 
-    return ConvertTiseki(session, Resolve(session, folder, "TISEKI"), early);
+    return ConvertTiseki(session, Resolve(session, folder, "TISEKI"), ahead);
 }
 
-bool ConvertTiseki(CMediaSession& session, const std::string& path, SurvTskAhead* early) {
+bool ConvertTiseki(CMediaSession& session, const std::string& path, WorkedOut worked) {
     const std::string folder = NormalizeFolderPath(path);
 
     // The work started with the conversion, when it was for this file; else it starts here
     // and runs while the deliverable files are placed.
     std::optional<SurvTskAhead> own;
-    SurvTskAhead* ahead = early;
+    SurvTskAhead* ahead = worked.early;
     if (const std::string survTsk = Resolve(session, folder, "SURV_TSK.XML");
         !ahead || ahead->writer.path != survTsk) {
         ahead = &own.emplace(session, survTsk, nullptr);
@@ -260,7 +268,7 @@ bool ConvertTiseki(CMediaSession& session, const std::string& path, SurvTskAhead
             ahead->ahead.Start(session.fs(), ahead->writer.path, ahead->writer);
     }
 
-    if (!PlaceDeliverableFiles(session)) return false;
+    if (!PlaceDeliverableFiles(session, worked.placement)) return false;
     bool written = false;
     if (!LeadsThroughLink(session.fs(), session.folderPath(), folder)) {
         const std::string survTsk = Resolve(session, folder, "SURV_TSK.XML");
@@ -290,7 +298,7 @@ bool ConvertIndexFile(CMediaSession& session, const std::string& path) {
 }
 
 bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
-    return ConvertSurvey(session, path, nullptr);
+    return ConvertSurvey(session, path, {});
 }
 
 bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
@@ -299,7 +307,7 @@ bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
 }
 
 bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
-    return ConvertTiseki(session, path, nullptr);
+    return ConvertTiseki(session, path, {});
 }
 
 bool WriteSurvTskFile(CMediaSession& session, const std::string& path) {

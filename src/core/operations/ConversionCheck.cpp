@@ -112,7 +112,8 @@ void CheckTextEncodings(IFileSystem& fs, const ManagementFiles& files,
 
 }  // namespace
 
-std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session) {
+std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session,
+                                                        CPreparedPlacement* keep) {
     const std::string folder = NormalizeFolderPath(session.folderPath());
     const FileSystemSpace space = SpaceOfMedium(session.fs(), folder);
     std::vector<ConversionObstacle> obstacles;
@@ -126,7 +127,7 @@ std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session) 
     const ManagementFiles files = ResolveManagementFiles(session.fs(), folder, cadastral);
     CheckTextEncodings(session.fs(), files, obstacles);
     const std::uint64_t copied =
-        cadastral ? CheckDeliverablePlacement(session, space.nameMax, obstacles) : 0;
+        cadastral ? CheckDeliverablePlacement(session, space.nameMax, obstacles, keep) : 0;
     if (space.freeBytes != 0 || space.nameMax != 0) {
         const std::uint64_t needed =
             copied + ManagementFileBytes(session.fs(), files) + kJournalAllowance +
@@ -158,8 +159,8 @@ std::string DescribeConversionObstacles(const std::string& mediaFolder,
     return text;
 }
 
-bool CheckConversion(CMediaSession& session) {
-    const std::vector<ConversionObstacle> obstacles = FindConversionObstacles(session);
+bool CheckConversion(CMediaSession& session, CPreparedPlacement* keep) {
+    const std::vector<ConversionObstacle> obstacles = FindConversionObstacles(session, keep);
     if (obstacles.empty()) return true;
     session.prompt().Show(DescribeConversionObstacles(session.folderPath(), obstacles),
                           MsgIcon::Error);

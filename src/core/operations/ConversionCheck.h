@@ -11,9 +11,12 @@
 namespace orvo {
 
 class CMediaSession;
+class CPreparedPlacement;
 
-// Every obstacle found on the loaded medium; empty when the conversion may start.
-std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session);
+// Every obstacle found on the loaded medium; empty when the conversion may start. `keep`,
+// when given, keeps what the check of the deliverable files worked out for the placement.
+std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session,
+                                                        CPreparedPlacement* keep = nullptr);
 
 // The message telling the user why the conversion does not start, one line per obstacle.
 std::string DescribeConversionObstacles(const std::string& mediaFolder,
@@ -21,6 +24,6 @@ std::string DescribeConversionObstacles(const std::string& mediaFolder,
 
 // FindConversionObstacles, and when there are any, shows DescribeConversionObstacles as an
 // error. True when the conversion may start.
-bool CheckConversion(CMediaSession& session);
+bool CheckConversion(CMediaSession& session, CPreparedPlacement* keep = nullptr);
 
 }  // namespace orvo

@@ -61,6 +61,8 @@ struct SourceFolder {
     }
 };
 
+}  // namespace
+
 // One run over the deliverable list. Invariant: before a file is overwritten, moved or deleted,
 // every later marked entry that still reads it is pointed at a file with the same content
 // (the new place of a moved file, or a copy in the work folder), so no row order loses a file.
@@ -77,8 +79,11 @@ public:
     CPlacement(const CPlacement&) = delete;
     CPlacement& operator=(const CPlacement&) = delete;
 
+    CMediaSession& session() const { return session_; }
+
     bool Run() {
-        if (!Prepare()) return false;
+        if (!prepared_ && !Prepare()) return false;
+        prepared_ = false;  // the run changes what was worked out
         // The renames and deletions in the record folders go on while the next rows are
         // worked out.
         ops_.BeginWriteBehind();
@@ -214,6 +219,11 @@ private:
     // used on the medium, or when two entries would be placed at one path (obstacle_ says
     // which); nothing has been touched then.
     bool Prepare() {
+        prepared_ = false;
+        folders_.clear();
+        keyIds_.clear();
+        readers_.clear();
+        placed_.clear();
         const std::string media = NormalizeFolderPath(session_.folderPath());
         const int count = session_.GetDeliverableCount();
         std::vector<bool> destinationTaken;
@@ -268,6 +278,7 @@ private:
                 return Refuse(ConversionObstacle::Kind::SameDestination, slot.destination);
             destinationTaken[taken] = true;
         }
+        prepared_ = true;
         return true;
     }
 
@@ -400,19 +411,30 @@ private:
     std::vector<bool> placed_;                    // a destination filled so far
     std::vector<int> sourceIds_;                  // by row: its source's key number; -1 unmarked
     std::optional<ConversionObstacle> obstacle_;  // why Prepare refused
+    bool prepared_ = false;                       // Prepare succeeded and no run followed
 };
 
-}  // namespace
+CPreparedPlacement::CPreparedPlacement() noexcept = default;
+CPreparedPlacement::~CPreparedPlacement() = default;
 
 std::uint64_t CheckDeliverablePlacement(CMediaSession& session, std::uint64_t nameMax,
-                                        std::vector<ConversionObstacle>& obstacles) {
+                                        std::vector<ConversionObstacle>& obstacles,
+                                        CPreparedPlacement* keep) {
+    if (keep) keep->placement_.reset();
     if (session.GetDeliverableCount() == 0) return 0;
-    return CPlacement(session).Check(nameMax, obstacles);
+    auto placement = std::make_unique<CPlacement>(session);
+    const std::uint64_t copied = placement->Check(nameMax, obstacles);
+    if (keep) keep->placement_ = std::move(placement);
+    return copied;
 }
 
-bool PlaceDeliverableFiles(CMediaSession& session) {
+bool PlaceDeliverableFiles(CMediaSession& session, CPreparedPlacement* prepared) {
+    std::unique_ptr<CPlacement> placement;
+    if (prepared) placement = std::move(prepared->placement_);
     if (session.GetDeliverableCount() == 0) return true;
-    return CPlacement(session).Run();
+    if (!placement || &placement->session() != &session)
+        placement = std::make_unique<CPlacement>(session);
+    return placement->Run();
 }
 
 }  // namespace orvo

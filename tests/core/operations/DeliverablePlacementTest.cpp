@@ -109,23 +109,35 @@ public:
 
 class PlacementTest : public testing::TestWithParam<PlacementCase> {};
 
+// Worked out by the placement itself, and taken over from the check before it (as a
+// conversion does).
 TEST_P(PlacementTest, EndsWithTheListedFiles) {
     const PlacementCase& c = GetParam();
-    PlacementFixture f;
-    ASSERT_NO_FATAL_FAILURE(f.Load(c));
+    for (const bool checkedFirst : {false, true}) {
+        SCOPED_TRACE(checkedFirst ? "checked first" : "alone");
+        PlacementFixture f;
+        ASSERT_NO_FATAL_FAILURE(f.Load(c));
+        CPreparedPlacement prepared;
+        if (checkedFirst) {
+            std::vector<ConversionObstacle> obstacles;
+            CheckDeliverablePlacement(f.session, 0, obstacles, &prepared);
+            EXPECT_TRUE(obstacles.empty());
+        }
+        const long changesBefore = f.Changes();
 
-    EXPECT_TRUE(PlaceDeliverableFiles(f.session));
-    EXPECT_TRUE(f.prompt.texts().empty());
-    EXPECT_EQ(c.after, f.Outside());
-    EXPECT_EQ(c.workAfter, f.Work());
-    if (c.noFileOperation) {
-        EXPECT_EQ(0, f.Changes());
-    }
-    for (std::size_t i = 0; i < c.rows.size(); ++i) {
-        const Row& r = c.rows[i];
-        EXPECT_EQ(f.dir / (r.sourceAfter.empty() ? r.source : r.sourceAfter),
-                  f.session.GetDeliverable(int(i)).sourcePath)
-            << i;
+        EXPECT_TRUE(PlaceDeliverableFiles(f.session, &prepared));
+        EXPECT_TRUE(f.prompt.texts().empty());
+        EXPECT_EQ(c.after, f.Outside());
+        EXPECT_EQ(c.workAfter, f.Work());
+        if (c.noFileOperation) {
+            EXPECT_EQ(changesBefore, f.Changes());
+        }
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const Row& r = c.rows[i];
+            EXPECT_EQ(f.dir / (r.sourceAfter.empty() ? r.source : r.sourceAfter),
+                      f.session.GetDeliverable(int(i)).sourcePath)
+                << i;
+        }
     }
 }
 
