@@ -1,5 +1,6 @@
 #include "HeapSetup.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>  // also tells whether this is glibc
 
@@ -24,24 +25,29 @@ void GrowHeapBy(std::size_t bytes) {
 
 constexpr std::uintptr_t kHugePage = 2 << 20;
 
-// The last block SkipPartialHugePage holds for the process's lifetime (volatile: a block
-// never used may otherwise be left out by the compiler).
-void* volatile g_untouched = nullptr;
+// The blocks SkipPartialHugePage holds for the process's lifetime, one per heap at most
+// (volatile: a block never used may otherwise be left out by the compiler).
+constexpr int kMaxHeldBlocks = 16;
+void* volatile g_untouched[kMaxHeldBlocks] = {};
+std::atomic<int> g_heldBlocks{0};
 
-// Fills the rest of the huge page that the top of the calling thread's heap lies in with a
-// block that is never touched nor freed. The pages of that huge page before the top are
-// already mapped one by one (start-up's allocations, the heap's own header), which keeps it
-// from ever becoming a huge page: every later allocation in it would fault page by page.
-void SkipPartialHugePage() {
+// Fills the rest of a heap's first huge page (at `firstHugePage`) with a block that is never
+// touched nor freed, when the heap's top still lies in it. The pages of that huge page below
+// the top are already mapped one by one (start-up's allocations, the heap's own header), which
+// keeps it from ever becoming a huge page: every later allocation in it would fault page by
+// page. Once a heap's top is past its first huge page, nothing is done.
+void SkipPartialHugePage(std::uintptr_t firstHugePage) {
     constexpr std::size_t kProbe = 64 << 10;  // larger than any free block this early
     void* probe = std::malloc(kProbe);
     if (!probe) return;
     const auto at = reinterpret_cast<std::uintptr_t>(probe);
     std::free(probe);  // back into the top: the next block starts here again
-    const std::uintptr_t boundary = (at + kHugePage - 1) & ~(kHugePage - 1);
+    if (at < firstHugePage || at - firstHugePage >= kHugePage) return;
+    const std::uintptr_t boundary = firstHugePage + kHugePage;
     constexpr std::size_t kHeader = 2 * sizeof(std::size_t);  // before each block
     if (boundary - at <= 2 * kHeader) return;
-    g_untouched = std::malloc(boundary - at - kHeader);
+    const int slot = g_heldBlocks.fetch_add(1);
+    if (slot < kMaxHeldBlocks) g_untouched[slot] = std::malloc(boundary - at - kHeader);
 }
 
 }  // namespace
@@ -63,7 +69,7 @@ void SetUpHeapForLargeMedia() {
     const std::uintptr_t to = end & ~(kHugePage - 1);
     if (start != static_cast<std::uintptr_t>(-1) && to > from)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    SkipPartialHugePage();
+    SkipPartialHugePage(start & ~(kHugePage - 1));
 #endif
 }
 
@@ -79,7 +85,7 @@ void SetUpWorkerHeapForLargeMedia() noexcept {
     if (!first) return;
     const std::uintptr_t heap = reinterpret_cast<std::uintptr_t>(first) & ~(kArenaHeap - 1);
     madvise(reinterpret_cast<void*>(heap), kArenaHeap, MADV_HUGEPAGE);
-    SkipPartialHugePage();
+    SkipPartialHugePage(heap);
     // Both blocks are held at once, so the second lies above the first.
     auto* low = static_cast<volatile char*>(std::malloc(kBlock));
     GrowHeapBy(kBlock);
