@@ -256,9 +256,8 @@ bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& t
         if ((target == to || target == source) && FolderPartOf(source) == FolderPartOf(to)) {
             NoteRemoved(source);
             NoteCreated(to);
-            std::string named = source == from ? std::string() : from;
             writeBehind_->Push(
-                {PendingChange::Kind::Rename, std::move(source), to, std::move(named)});
+                PendingChange::Of(PendingChange::Kind::Rename, std::move(source), to, from));
             return true;
         }
     }
@@ -312,8 +311,7 @@ bool CFileOps::DeleteFileWithRetry(const std::string& path) {
         const CFolderIndex* index = cache_->Index(std::string(FolderPartOf(target)));
         if (index && index->TypeOf(FileNameOf(target)) == FileType::File) {
             NoteRemoved(target);
-            std::string named = target == path ? std::string() : path;
-            writeBehind_->Push({PendingChange::Kind::Delete, target, {}, std::move(named)});
+            writeBehind_->Push(PendingChange::Of(PendingChange::Kind::Delete, target, {}, path));
             return true;
         }
     }

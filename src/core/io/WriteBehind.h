@@ -35,6 +35,13 @@ struct PendingChange {
     std::string to;     // the new name of a rename, in the same folder
     std::string named;  // `path` as the caller named it, for its messages; empty: as `path`
 
+    // A change of `path` that the caller named `calledBy`: its name is kept only when it
+    // differs from the one on disk.
+    static PendingChange Of(Kind kind, std::string path, std::string to,
+                            const std::string& calledBy) {
+        std::string named = calledBy == path ? std::string() : calledBy;
+        return {kind, std::move(path), std::move(to), std::move(named)};
+    }
     const std::string& NamedPath() const { return named.empty() ? path : named; }
 };
 

@@ -146,9 +146,9 @@ struct WorkedOut {
     CPreparedPlacement* placement = nullptr;
 };
 
-bool RunSteps(CMediaSession& session, WorkedOut ahead);
-bool ConvertSurvey(CMediaSession& session, const std::string& path, WorkedOut ahead);
-bool ConvertTiseki(CMediaSession& session, const std::string& path, WorkedOut ahead);
+bool RunSteps(CMediaSession& session, WorkedOut worked);
+bool ConvertSurvey(CMediaSession& session, const std::string& path, WorkedOut worked);
+bool ConvertTiseki(CMediaSession& session, const std::string& path, WorkedOut worked);
 
 // Replaces each file name of `renames` inside the text of the file at `path`.
 bool ReplaceTexts(CMediaSession& session, const std::string& path,
@@ -217,7 +217,7 @@ bool RunConversionSteps(CMediaSession& session) {
 
 namespace {
 
-bool RunSteps(CMediaSession& session, WorkedOut ahead) {
+bool RunSteps(CMediaSession& session, WorkedOut worked) {
     const std::string folder = NormalizeFolderPath(session.folderPath());
     if (!ConvertIndexFile(session, Resolve(session, folder, "INDEX_D.XML"))) {
         ShowChangeFailed(session, "INDEX_D.XML");
@@ -236,10 +236,10 @@ bool RunSteps(CMediaSession& session, WorkedOut ahead) {
     }
     if (!RenameIfPresent(session, folder, "INDE_D04.XSL", "TIND_D04.XSL")) return false;
 
-    return ConvertSurvey(session, Resolve(session, folder, "SURVEY"), ahead);
+    return ConvertSurvey(session, Resolve(session, folder, "SURVEY"), worked);
 }
 
-bool ConvertSurvey(CMediaSession& session, const std::string& path, WorkedOut ahead) {
+bool ConvertSurvey(CMediaSession& session, const std::string& path, WorkedOut worked) {
     const std::string folder = NormalizeFolderPath(path);
 
     // A folder that is a link to elsewhere is not written through.
@@ -251,7 +251,7 @@ bool ConvertSurvey(CMediaSession& session, const std::string& path, WorkedOut ah
     if (!RenameIfPresent(session, folder, "SURVEY01.XSL", "TSUR_D01.XSL")) return false;
     if (!IsCadastralEdition(session.GetSurveyEdition())) return true;
 
-    return ConvertTiseki(session, Resolve(session, folder, "TISEKI"), ahead);
+    return ConvertTiseki(session, Resolve(session, folder, "TISEKI"), worked);
 }
 
 bool ConvertTiseki(CMediaSession& session, const std::string& path, WorkedOut worked) {
