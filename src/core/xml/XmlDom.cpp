@@ -142,14 +142,6 @@ int AppendToString(void* context, const char* bytes, int length) noexcept {
     }
 }
 
-// Receives the parts of a document that is parsed only to see that it parses.
-class IgnoredParts final : public XmlPartsVisitor {
-public:
-    void OnDocumentElementBegin(XmlNode) noexcept override {}
-    void OnDocumentElementChild(XmlNode) noexcept override {}
-    void OnDocumentElementEnd(XmlNode) noexcept override {}
-};
-
 }  // namespace
 
 const char* ToString(XmlStatus status) {
@@ -321,10 +313,9 @@ bool XmlDocument::Serialize(std::string& out, XmlResult& result) const {
         // out as a character reference, which breaks the markup; and libxml2 itself fails to
         // read back some well-formed files of such encodings (a long instruction target of
         // double-byte characters, for one). Bytes that do not parse again are never saved.
-        // The check needs no tree: the parts are dropped as they come.
+        // The check needs no tree.
         XmlResult check;
-        IgnoredParts ignored;
-        if (!ParseXmlInParts(out, "(saved form)", ignored, check)) {
+        if (!CheckXmlParses(out, "(saved form)", check)) {
             out.clear();
             result.status = XmlStatus::SerializeFailed;
             AppendDiagnostics(result, std::string("markup cannot be written in ") + encoding +

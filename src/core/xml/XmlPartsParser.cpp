@@ -77,7 +77,45 @@ void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, cons
     }
 }
 
+// A start tag seen by a parse that builds nothing: whether the document element began.
+void NoteStartElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int,
+                      const xmlChar**, int, int, const xmlChar**) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    xmlparse::RuledParse* parse = xmlparse::RuledParse::Current();
+    if (parse && parse->ctxt() == ctxt && ctxt->nameNr == 0)
+        *static_cast<bool*>(parse->user) = true;
+}
+
 }  // namespace
+
+bool CheckXmlParses(std::string_view bytes, const std::string& url, XmlResult& result) noexcept {
+    result = XmlResult{};
+    XmlDiagnosticsCapture capture;
+    bool documentElement = false;
+    xmlparse::DocPtr doc;
+    {
+        xmlparse::RuledParse parse(capture);
+        if (xmlParserCtxtPtr ctxt = parse.ctxt()) {
+            // The document type declaration is still built: the entity rules read it.
+            parse.user = &documentElement;
+            xmlSAXHandlerPtr sax = ctxt->sax;
+            sax->startElementNs = NoteStartElement;
+            sax->endElementNs = nullptr;
+            sax->characters = nullptr;
+            sax->ignorableWhitespace = nullptr;
+            sax->cdataBlock = nullptr;
+            sax->comment = nullptr;
+            sax->processingInstruction = nullptr;
+            sax->reference = nullptr;
+        }
+        result.status = parse.Parse(bytes, url, doc);
+    }
+    // Nothing was built under the document: its element counts as seen when it began.
+    if (result.status == XmlStatus::NoDocumentElement && documentElement)
+        result.status = XmlStatus::Ok;
+    result.diagnostics = capture.Take();
+    return result.ok();
+}
 
 bool ParseXmlInParts(std::string_view bytes, const std::string& url, XmlPartsVisitor& visitor,
                      XmlResult& result) noexcept {

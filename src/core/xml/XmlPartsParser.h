@@ -37,4 +37,8 @@ public:
 bool ParseXmlInParts(std::string_view bytes, const std::string& url, XmlPartsVisitor& visitor,
                      XmlResult& result) noexcept;
 
+// True when XmlDocument::Parse would accept `bytes`; builds no node on the way, so it costs
+// the parser's own work only. `result` says why not, as Parse would.
+bool CheckXmlParses(std::string_view bytes, const std::string& url, XmlResult& result) noexcept;
+
 }  // namespace orvo

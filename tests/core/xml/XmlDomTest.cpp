@@ -139,6 +139,42 @@ TEST(XmlDocument, StartTagWithTooManyAttributesIsRefused) {
     EXPECT_TRUE(XmlDocument::Parse(CrowdedTag(1000), "full.xml", result)) << result.diagnostics;
 }
 
+// The check that builds nothing accepts and refuses what the parse that builds the tree does.
+TEST(CheckXmlParses, AgreesWithTheParseThatBuildsTheTree) {
+    const struct {
+        const char* name;
+        const char* bytes;
+        XmlStatus status;
+    } cases[] = {
+        {"every kind of content",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE r><?pi x?><r a=\"1\"><!--c--><e>t&amp;<![CDATA[<]]>"
+         "</e><?q y?></r><!--after-->",
+         XmlStatus::Ok},
+        {"entity of an unread external definition", "<!DOCTYPE r SYSTEM \"r.dtd\"><r>&e;</r>",
+         XmlStatus::Ok},
+        {"empty document element", "<r/>", XmlStatus::Ok},
+        {"undeclared prefix", "<p:r/>", XmlStatus::Ok},
+        {"mismatched end tag", "<r><a></r>", XmlStatus::ParseFailed},
+        {"second document element", "<r/><s/>", XmlStatus::ParseFailed},
+        {"declaration only", "<?xml version=\"1.0\"?>\n", XmlStatus::ParseFailed},
+        {"no bytes", "", XmlStatus::ParseFailed},
+        {"reference to a control character", "<r>&#1;</r>", XmlStatus::ParseFailed},
+        {"entity declared", "<!DOCTYPE r [<!ENTITY e \"x\">]><r/>", XmlStatus::EntityDeclared},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlResult built;
+        XmlDocument::Parse(c.bytes, "t.xml", built);
+        EXPECT_EQ(c.status, built.status) << built.diagnostics;
+        XmlResult checked;
+        EXPECT_EQ(c.status == XmlStatus::Ok, CheckXmlParses(c.bytes, "t.xml", checked));
+        EXPECT_EQ(c.status, checked.status) << checked.diagnostics;
+        if (c.status == XmlStatus::ParseFailed) {
+            EXPECT_NE(std::string::npos, checked.diagnostics.find("t.xml"));
+        }
+    }
+}
+
 TEST(XmlNode, SetTextEscapesMarkupCharacters) {
     XmlResult result;
     XmlDocument doc = XmlDocument::Parse("<r><v>old<i/></v></r>", "m.xml", result);
