@@ -3,11 +3,9 @@
 #include <iconv.h>
 #include <libxml/encoding.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 
 namespace orvo {
@@ -37,7 +35,13 @@ struct Tables {
 };
 
 bool Prepare(Tables& t);
-std::uint16_t CodeOf(Tables& t, std::uint32_t cp);
+std::uint16_t AskCodeOf(Tables& t, std::uint32_t cp);
+
+// The CP932 code of code point `cp` (below U+10000) plus one, or kNone.
+inline std::uint16_t CodeOf(Tables& t, std::uint32_t cp) {
+    const std::uint16_t value = t.code[cp].load(std::memory_order_relaxed);
+    return value != kUnknown ? value : AskCodeOf(t, cp);
+}
 
 // Lives for the process: libxml2 keeps the handler that uses it.
 Tables& TheTables() {
@@ -91,19 +95,24 @@ bool Prepare(Tables& t) {
     return true;
 }
 
-// The length of the run of ASCII bytes at `in`, at most `limit`; 0 unless ASCII is itself.
-int AsciiRun(const Tables& t, const unsigned char* in, int limit) {
-    if (!t.asciiIsItself) return 0;
-    int run = 0;
-    while (run < limit && in[run] < 0x80) ++run;
-    return run;
+// Copies the run of ASCII bytes at in[i] to out[o] while both have room; nothing unless
+// ASCII is itself. Runs of markup between double-byte names are short: byte by byte.
+inline void CopyAsciiRun(const Tables& t, const unsigned char* in, int& i, int inEnd,
+                         unsigned char* out, int& o, int outEnd) {
+    if (!t.asciiIsItself) return;
+    while (i < inEnd && o < outEnd && in[i] < 0x80) out[o++] = in[i++];
 }
 
+std::uint16_t AskPairCodePoint(Tables& t, unsigned lead, unsigned trail);
+
 // The code point of the double-byte code lead * 256 + trail, or kNone.
-std::uint16_t PairCodePoint(Tables& t, unsigned lead, unsigned trail) {
-    std::atomic<std::uint16_t>& entry = t.pair[lead * 256 + trail];
-    std::uint16_t value = entry.load(std::memory_order_relaxed);
-    if (value != kUnknown) return value;
+inline std::uint16_t PairCodePoint(Tables& t, unsigned lead, unsigned trail) {
+    const std::uint16_t value = t.pair[lead * 256 + trail].load(std::memory_order_relaxed);
+    return value != kUnknown ? value : AskPairCodePoint(t, lead, trail);
+}
+
+// PairCodePoint for a code not asked of iconv yet.
+std::uint16_t AskPairCodePoint(Tables& t, unsigned lead, unsigned trail) {
     const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     unsigned char out[16];
     long n;
@@ -112,18 +121,15 @@ std::uint16_t PairCodePoint(Tables& t, unsigned lead, unsigned trail) {
         n = ConvertOne(t.decoder, in, 2, out, sizeof out);
     }
     // Anything but one character (never seen) is refused rather than guessed.
-    value = n == 4 && ReadUtf32(out) > 0 && ReadUtf32(out) < kNone
-                ? static_cast<std::uint16_t>(ReadUtf32(out))
-                : kNone;
-    entry.store(value, std::memory_order_relaxed);
+    const std::uint16_t value = n == 4 && ReadUtf32(out) > 0 && ReadUtf32(out) < kNone
+                                    ? static_cast<std::uint16_t>(ReadUtf32(out))
+                                    : kNone;
+    t.pair[lead * 256 + trail].store(value, std::memory_order_relaxed);
     return value;
 }
 
-// The CP932 code of code point `cp` (below U+10000) plus one, or kNone.
-std::uint16_t CodeOf(Tables& t, std::uint32_t cp) {
-    std::atomic<std::uint16_t>& entry = t.code[cp];
-    std::uint16_t value = entry.load(std::memory_order_relaxed);
-    if (value != kUnknown) return value;
+// CodeOf for a code point not asked of iconv yet.
+std::uint16_t AskCodeOf(Tables& t, std::uint32_t cp) {
     const char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8), 0, 0};
     unsigned char out[8];
     long n;
@@ -131,12 +137,12 @@ std::uint16_t CodeOf(Tables& t, std::uint32_t cp) {
         std::lock_guard<std::mutex> hold(t.lock);
         n = ConvertOne(t.encoder, in, 4, out, sizeof out);
     }
-    value = kNone;
+    std::uint16_t value = kNone;
     if (n == 1 && t.single[out[0]] < kLead)
         value = static_cast<std::uint16_t>(out[0] + 1);
     else if (n == 2 && t.single[out[0]] == kLead)
         value = static_cast<std::uint16_t>((out[0] << 8 | out[1]) + 1);
-    entry.store(value, std::memory_order_relaxed);
+    t.code[cp].store(value, std::memory_order_relaxed);
     return value;
 }
 
@@ -159,8 +165,13 @@ void WriteUtf8(std::uint32_t cp, unsigned char* out) {
 
 // Decodes the UTF-8 character at `in` (`left` bytes available): its code point and length,
 // 0 when the input ends inside it, -1 when it is not well-formed UTF-8.
-int ReadUtf8(const unsigned char* in, int left, std::uint32_t& cp) {
+inline int ReadUtf8(const unsigned char* in, int left, std::uint32_t& cp) {
     const unsigned char b = in[0];
+    // Most characters of Japanese text: three bytes, at or above U+3000.
+    if (b >= 0xE3 && b < 0xED && left >= 3 && (in[1] & 0xC0) == 0x80 && (in[2] & 0xC0) == 0x80) {
+        cp = (b & 0x0Fu) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu);
+        return 3;
+    }
     int length = 0;
     std::uint32_t min = 0;
     if (b < 0x80) {
@@ -209,13 +220,9 @@ int Cp932ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* i
     Tables& t = *tables;
     const int inEnd = *inlen, outEnd = *outlen;
     int i = 0, o = 0, result = 0;
-    while (i < inEnd) {
-        if (const int run = AsciiRun(t, in + i, std::min(inEnd - i, outEnd - o))) {
-            std::memcpy(out + o, in + i, static_cast<std::size_t>(run));
-            i += run;
-            o += run;
-            continue;
-        }
+    while (true) {
+        CopyAsciiRun(t, in, i, inEnd, out, o, outEnd);
+        if (i == inEnd) break;
         std::uint32_t cp = t.single[in[i]];
         int used = 1;
         if (cp == kLead) {
@@ -252,13 +259,9 @@ int Utf8ToCp932(unsigned char* out, int* outlen, const unsigned char* in, int* i
     Tables& t = *tables;
     const int inEnd = *inlen, outEnd = *outlen;
     int i = 0, o = 0, result = 0;
-    while (i < inEnd) {
-        if (const int run = AsciiRun(t, in + i, std::min(inEnd - i, outEnd - o))) {
-            std::memcpy(out + o, in + i, static_cast<std::size_t>(run));
-            i += run;
-            o += run;
-            continue;
-        }
+    while (true) {
+        CopyAsciiRun(t, in, i, inEnd, out, o, outEnd);
+        if (i == inEnd) break;
         std::uint32_t cp = 0;
         const int used = ReadUtf8(in + i, inEnd - i, cp);
         if (used == 0) {
