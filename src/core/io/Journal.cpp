@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 #include "core/base/PathOps.h"
@@ -486,8 +487,36 @@ int CJournal::Commit() {
     begun_ = false;
     // Past the commit point: a journal that cannot be removed now is finished by the next
     // recovery.
+    DeleteKeptFiles();
     RemoveJournal(fs_, folder_);
     return 0;
+}
+
+void CJournal::DeleteKeptFiles() noexcept {
+    // Freeing a file's blocks may wait for the device (a discard per file on some mounts):
+    // two deletions at a time halve that wait.
+    constexpr unsigned kWorthASecondThread = 16;
+    const unsigned kept = kept_.load();
+    if (kept < kWorthASecondThread) return;
+    try {
+        std::vector<std::string> paths;
+        paths.reserve(kept);
+        for (unsigned i = 0; i < kept; ++i) paths.push_back(folder_ + "kept/" + std::to_string(i));
+        std::atomic<std::size_t> next{0};
+        const auto work = [&]() noexcept {
+            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) fs_.Unlink(paths[i]);
+        };
+        std::thread helper;
+        try {
+            helper = std::thread(work);
+        } catch (...) {
+            // No second thread: this one deletes them all.
+        }
+        work();
+        if (helper.joinable()) helper.join();
+    } catch (...) {
+        // No memory for the paths: the journal's removal deletes the files.
+    }
 }
 
 int CJournal::RollBack() {

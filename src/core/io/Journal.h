@@ -107,6 +107,8 @@ private:
     void ForgetCreated(const std::string& path);
     std::string_view Relative(std::string_view path) const;
     int CloseLog();
+    // Deletes the kept files, two at a time; what is left is removed with the journal.
+    void DeleteKeptFiles() noexcept;
 
     IFileSystem& fs_;
     std::string root_;

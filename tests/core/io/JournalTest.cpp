@@ -24,7 +24,8 @@ namespace {
 using test::FaultyFileSystem;
 using test::FsOp;
 
-// Changes to a small medium: root/a.txt, root/dir/b.txt, root/dir/c.txt.
+// Changes to a small medium: root/a.txt, root/dir/b.txt, root/dir/c.txt and twenty files
+// root/many/0 to 19.
 struct Change {
     const char* name;
     std::function<int(IFileSystem&, const std::string&)> apply;  // (fs, root) -> errno
@@ -115,6 +116,13 @@ const Change kChanges[] = {
          return All(
              {fs.MakeFolder(r + "new", 0755), WriteFileAtomically(fs, r + "new/f.txt", "f")});
      }},
+    // Enough kept files for the commit to delete them on two threads.
+    {"delete twenty files",
+     [](IFileSystem& fs, const std::string& r) {
+         for (int i = 0; i < 20; ++i)
+             if (int err = fs.Unlink(r + "many/" + std::to_string(i))) return err;
+         return 0;
+     }},
     {"mode and time",
      [](IFileSystem& fs, const std::string& r) {
          return All({fs.ChangeMode(r + "a.txt", 0600),
@@ -129,6 +137,8 @@ protected:
         test::WriteFile(root + "a.txt", "A");
         test::WriteFile(root + "dir/b.txt", "B");
         test::WriteFile(root + "dir/c.txt", "C");
+        test::MakeFolders(root + "many");
+        for (int i = 0; i < 20; ++i) test::WriteFile(root + "many/" + std::to_string(i), "M");
         before = test::SnapshotTree(root);
         // What the change makes without a journal, on a copy.
         test::CopyTree(root, expectedRoot);
