@@ -25,7 +25,9 @@ public:
     int Write(int fd, const void* data, std::size_t size) override {
         return inner_.Write(fd, data, size);
     }
-    int Sync(int fd) override { return inner_.Sync(fd); }
+    // Nothing to do: the journal's commit flushes the whole file system before it marks the
+    // changes done, and until then a crash undoes them, so no file needs a flush of its own.
+    int Sync(int) override { return 0; }
     int SyncFileSystemOf(int fd) override { return inner_.SyncFileSystemOf(fd); }
     int SpaceOf(int fd, FileSystemSpace& out) override { return inner_.SpaceOf(fd, out); }
     int Close(int fd) override { return inner_.Close(fd); }

@@ -254,6 +254,30 @@ INSTANTIATE_TEST_SUITE_P(Changes, Journal, testing::ValuesIn(kChanges),
                              return name;
                          });
 
+// Files written through the journal get no flush of their own: the commit flushes the whole
+// file system once, before the commit mark.
+TEST(JournalingFileSystem, FilesAreFlushedTogetherAtTheCommit) {
+    test::TempFolder dir;
+    const std::string root = dir / "medium/";
+    test::MakeFolders(root);
+    test::WriteFile(root + "a.txt", "A");
+    FaultyFileSystem fs;
+    CJournal journal(fs, root);
+    ASSERT_EQ(0, journal.Begin());
+    std::vector<FsOp> flushes;
+    fs.beforeEach = [&](long, FsOp op, const std::string&) {
+        if (op == FsOp::Sync || op == FsOp::SyncFileSystemOf) flushes.push_back(op);
+    };
+    CJournalingFileSystem journaled(fs, journal);
+    ASSERT_EQ(0, WriteFileAtomically(journaled, root + "a.txt", "new a"));
+    ASSERT_EQ(0, WriteFileAtomically(journaled, root + "b.txt", "b"));
+    EXPECT_TRUE(flushes.empty());
+    ASSERT_EQ(0, journal.Commit());
+    // The file system, then the log's commit mark.
+    EXPECT_EQ((std::vector<FsOp>{FsOp::SyncFileSystemOf, FsOp::Sync}), flushes);
+    EXPECT_EQ("new a", test::ReadFile(root + "a.txt"));
+}
+
 // The folder "medium/" in `dir`, holding a journal whose log has `records` after its header,
 // and an empty kept/ folder. Returns the medium's path, ending in "/".
 std::string MediumWithLog(const test::TempFolder& dir, const std::string& records) {
