@@ -416,7 +416,7 @@ bool CJournal::TakeAnnounced(std::string_view from, std::string_view to) {
         return false;
     }
     ++announced.made;
-    if (anyCreated_.load(std::memory_order_relaxed)) ForgetCreated(std::string(from));
+    ForgetCreated(from);
     return true;
 }
 
@@ -425,10 +425,19 @@ bool CJournal::WasCreated(const std::string& path) const {
     return created_.count(path) != 0;
 }
 
-void CJournal::ForgetCreated(const std::string& path) {
-    if (!anyCreated_.load(std::memory_order_relaxed)) return;
+namespace {
+
+// The bit of CJournal::createdBits_ that a created `path` sets.
+std::uint64_t CreatedBit(std::string_view path) {
+    return std::uint64_t{1} << (std::hash<std::string_view>{}(path) % 64);
+}
+
+}  // namespace
+
+void CJournal::ForgetCreated(std::string_view path) {
+    if ((createdBits_.load(std::memory_order_relaxed) & CreatedBit(path)) == 0) return;
     std::lock_guard lock(mutex_);
-    created_.erase(path);
+    created_.erase(std::string(path));
 }
 
 int CJournal::NoteCreated(const std::string& path) {
@@ -436,7 +445,7 @@ int CJournal::NoteCreated(const std::string& path) {
     if (!err) {
         std::lock_guard lock(mutex_);
         created_.insert(path);
-        anyCreated_.store(true, std::memory_order_relaxed);
+        createdBits_.fetch_or(CreatedBit(path), std::memory_order_relaxed);
     }
     return err;
 }

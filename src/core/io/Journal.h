@@ -22,6 +22,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 #include <span>
@@ -104,7 +105,7 @@ private:
     int Append(char op, std::initializer_list<std::string_view> fields);
     // Writes whole records to the log; one that fails stops every later one.
     int WriteRecords(const std::string& records);
-    void ForgetCreated(const std::string& path);
+    void ForgetCreated(std::string_view path);
     std::string_view Relative(std::string_view path) const;
     int CloseLog();
     // Deletes the kept files, two at a time; what is left is removed with the journal.
@@ -123,7 +124,9 @@ private:
     // record after it would be read back wrongly, so no record (and no change) follows.
     int appendError_ = 0;
     std::unordered_set<std::string> created_;
-    std::atomic<bool> anyCreated_ = false;  // created_ was ever used
+    // A bit for each path ever put in created_ (CreatedBit): a path whose bit is clear was not,
+    // which renames on several threads find out without the lock.
+    std::atomic<std::uint64_t> createdBits_ = 0;
 };
 
 }  // namespace orvo
