@@ -513,7 +513,13 @@ void CJournal::DeleteKeptFiles() noexcept {
         for (unsigned i = 0; i < kept; ++i) paths.push_back(folder_ + "kept/" + std::to_string(i));
         std::atomic<std::size_t> next{0};
         const auto work = [&]() noexcept {
-            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) fs_.Unlink(paths[i]);
+            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
+                try {
+                    fs_.Unlink(paths[i]);
+                } catch (...) {
+                    // Left for the journal's removal.
+                }
+            }
         };
         std::thread helper;
         try {
