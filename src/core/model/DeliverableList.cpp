@@ -63,8 +63,30 @@ void CDeliverableList::SetSubtitle(int row, const std::string& text) {
 
 void CDeliverableList::SetSourcePath(int row, const std::string& path) {
     if (!InRange(row, items_.size())) return;
-    items_[static_cast<std::size_t>(row)].sourcePath = path;
+    std::string& sourcePath = items_[static_cast<std::size_t>(row)].sourcePath;
+    if (keepSources_) keptSources_.try_emplace(row, sourcePath);
+    sourcePath = path;
     extIds_[static_cast<std::size_t>(row)] = ExtensionId(path);
+}
+
+void CDeliverableList::KeepSourcePaths() {
+    keptSources_.clear();
+    keepSources_ = true;
+}
+
+void CDeliverableList::RestoreSourcePaths() {
+    keepSources_ = false;
+    for (auto& [row, path] : keptSources_) {
+        if (!InRange(row, items_.size())) continue;
+        extIds_[static_cast<std::size_t>(row)] = ExtensionId(path);
+        items_[static_cast<std::size_t>(row)].sourcePath = std::move(path);
+    }
+    keptSources_.clear();
+}
+
+void CDeliverableList::ForgetSourcePaths() {
+    keepSources_ = false;
+    keptSources_.clear();
 }
 
 std::uint32_t CDeliverableList::ExtensionId(std::string_view sourcePath) {

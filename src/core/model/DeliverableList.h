@@ -48,6 +48,11 @@ public:
     void SetSubtitle(int row, const std::string& text);
     // Replaces the source path of a row (the placement moves files out of the way).
     void SetSourcePath(int row, const std::string& path);
+    // From now on the source path each row has before its first change is kept, until
+    // RestoreSourcePaths puts them back or ForgetSourcePaths drops them; either stops keeping.
+    void KeepSourcePaths();
+    void RestoreSourcePaths();
+    void ForgetSourcePaths();
     void ClearDeliverables() {
         items_.clear();
         extIds_.clear();
@@ -68,6 +73,8 @@ private:
     std::vector<std::uint32_t> extIds_;
     std::vector<std::string> extensions_;
     std::unordered_map<std::string, std::uint32_t> extensionIds_;  // extensions_ inverted
+    bool keepSources_ = false;
+    std::unordered_map<int, std::string> keptSources_;  // by row, before its first change
 };
 
 }  // namespace orvo

@@ -107,6 +107,10 @@ public:
     void SetDeliverableSourcePath(int row, const std::string& path) {
         deliverables_.SetSourcePath(row, path);
     }
+    // See CDeliverableList::KeepSourcePaths.
+    void KeepDeliverableSourcePaths() { deliverables_.KeepSourcePaths(); }
+    void RestoreDeliverableSourcePaths() { deliverables_.RestoreSourcePaths(); }
+    void ForgetDeliverableSourcePaths() { deliverables_.ForgetSourcePaths(); }
     void ClearDeliverables() { deliverables_.ClearDeliverables(); }
 
     void AddLoadProblem(LoadProblem problem) { loadProblems_.push_back(std::move(problem)); }

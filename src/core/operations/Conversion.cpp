@@ -70,6 +70,22 @@ private:
     int lanes_;
 };
 
+// The rows' source paths as they were before the first change made while this object lives,
+// for Restore to put back; dropped when it ends.
+class CKeptSourcePaths {
+public:
+    explicit CKeptSourcePaths(CMediaSession& session) : session_(session) {
+        session_.KeepDeliverableSourcePaths();
+    }
+    ~CKeptSourcePaths() { session_.ForgetDeliverableSourcePaths(); }
+    CKeptSourcePaths(const CKeptSourcePaths&) = delete;
+    CKeptSourcePaths& operator=(const CKeptSourcePaths&) = delete;
+    void Restore() { session_.RestoreDeliverableSourcePaths(); }
+
+private:
+    CMediaSession& session_;
+};
+
 void ShowError(CMediaSession& session, const std::string& text) {
     session.prompt().Show(text, MsgIcon::Error);
 }
@@ -184,10 +200,7 @@ bool ConvertMedia(CMediaSession& session, CConversionAhead& ahead) {
 
     // Placement points rows at the files' new places; a rolled-back medium has them where
     // they were.
-    std::vector<std::string> sources;
-    sources.reserve(static_cast<std::size_t>(session.GetDeliverableCount()));
-    for (int row = 0; row < session.GetDeliverableCount(); ++row)
-        sources.push_back(session.GetDeliverable(row).sourcePath);
+    CKeptSourcePaths sources(session);
 
     bool converted = false;
     {
@@ -201,8 +214,7 @@ bool ConvertMedia(CMediaSession& session, CConversionAhead& ahead) {
         ShowError(session, kNotCommitted + SystemErrorText(err));
     }
 
-    for (int row = 0; row < session.GetDeliverableCount(); ++row)
-        session.SetDeliverableSourcePath(row, sources[static_cast<std::size_t>(row)]);
+    sources.Restore();
     if (journal.RollBack() != 0) {
         ShowError(session, kNotRolledBack + journal.folder());
         return false;

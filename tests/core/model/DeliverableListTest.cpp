@@ -137,5 +137,32 @@ TEST(RebuildRegisteredNames, ReportsOnlyChangedRowsAndRestoresOnRemark) {
     EXPECT_EQ("TF2H1002.PDF", list.GetDeliverable(3).registeredName);
 }
 
+// Only what changed while the paths were kept is put back, and as it was before its first
+// change; after ForgetSourcePaths nothing is.
+TEST(DeliverableList, KeptSourcePathsArePutBack) {
+    const CAreaList areas = Areas();
+    CDeliverableList list;
+    for (const char* f : {"/x/a.pdf", "/x/b.pdf", "/x/c.jpg"}) list.AddDeliverable(f, 1, "", "");
+    list.RebuildRegisteredNames(areas);
+    list.SetSourcePath(0, "/y/before.pdf");  // before the keeping: stays
+    list.KeepSourcePaths();
+    list.SetSourcePath(1, "/w/1.pdf");
+    list.SetSourcePath(1, "/w/2.pdf");
+    list.SetSourcePath(2, "/w/c.png");
+    list.RestoreSourcePaths();
+    EXPECT_EQ("/y/before.pdf", list.GetDeliverable(0).sourcePath);
+    EXPECT_EQ("/x/b.pdf", list.GetDeliverable(1).sourcePath);
+    EXPECT_EQ("/x/c.jpg", list.GetDeliverable(2).sourcePath);
+    // The extension follows the path back (".PNG" otherwise).
+    list.RebuildRegisteredNames(areas);
+    EXPECT_EQ("TF1H1003.JPG", list.GetDeliverable(2).registeredName);
+
+    list.KeepSourcePaths();
+    list.SetSourcePath(1, "/w/3.pdf");
+    list.ForgetSourcePaths();
+    list.RestoreSourcePaths();
+    EXPECT_EQ("/w/3.pdf", list.GetDeliverable(1).sourcePath);
+}
+
 }  // namespace
 }  // namespace orvo

@@ -426,6 +426,20 @@ TEST_F(ConversionTest, MissingSurvTskFailsAfterEverythingElseAndAllIsUndone) {
     EXPECT_EQ(dir / "photos/new.jpg", session.GetDeliverable(2).sourcePath);
 }
 
+// A row whose file is saved aside before another row's deletion reads the saved copy during
+// the placement; once all is undone it reads its file where it was again.
+TEST_F(ConversionTest, RolledBackRowsReadTheirFilesWhereTheyWere) {
+    session.AddDeliverable(root + kFolder1 + "/TF1H1002.PDF", 1, "", "残す");
+    session.RebuildRegisteredNames();
+    std::filesystem::remove(root + "SURVEY/TISEKI/SURV_TSK.XML");  // the last step fails
+    std::vector<std::string> sources;
+    for (int row = 0; row < session.GetDeliverableCount(); ++row)
+        sources.push_back(session.GetDeliverable(row).sourcePath);
+    EXPECT_FALSE(ConvertMedia(session));
+    for (int row = 0; row < session.GetDeliverableCount(); ++row)
+        EXPECT_EQ(sources[static_cast<std::size_t>(row)], session.GetDeliverable(row).sourcePath);
+}
+
 TEST_F(ConversionTest, NoDtdFileIsCreatedWhenTheMediumHasNone) {
     std::filesystem::remove(root + "TIND_D01.DTD");
     ASSERT_TRUE(ConvertMedia(session));
