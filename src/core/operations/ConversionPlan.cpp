@@ -1,7 +1,5 @@
 #include "core/operations/ConversionPlan.h"
 
-#include <algorithm>
-
 #include "core/base/PathOps.h"
 #include "core/io/WorkFolder.h"
 #include "core/model/MediaSession.h"
@@ -20,9 +18,8 @@ CConversionDryRun::CConversionDryRun(CMediaSession& session, const std::string& 
       fs_(session.fs()),
       savedWorkFolder_(session.workFolder()),
       overlay_(session.fs()) {
-    sources_.reserve(static_cast<std::size_t>(session.GetDeliverableCount()));
-    for (int row = 0; row < session.GetDeliverableCount(); ++row)
-        sources_.push_back(session.GetDeliverable(row).sourcePath);
+    // The steps point rows at the files' planned places; they read their files again after.
+    session_.KeepDeliverableSourcePaths();
 
     // The work folder only exists in the overlay; the root is there when no temporary
     // folder is.
@@ -39,9 +36,7 @@ CConversionDryRun::CConversionDryRun(CMediaSession& session, const std::string& 
 CConversionDryRun::~CConversionDryRun() {
     session_.SetFileSystem(fs_);
     session_.fileOps().SetWorkFolder(savedWorkFolder_);
-    const int rows = std::min(session_.GetDeliverableCount(), static_cast<int>(sources_.size()));
-    for (int row = 0; row < rows; ++row)
-        session_.SetDeliverableSourcePath(row, sources_[static_cast<std::size_t>(row)]);
+    session_.RestoreDeliverableSourcePaths();
 }
 
 bool PlanConversion(CMediaSession& session, std::vector<PlannedOp>& plan) {

@@ -37,7 +37,6 @@ private:
     CMediaSession& session_;
     IFileSystem& fs_;
     std::string savedWorkFolder_;
-    std::vector<std::string> sources_;
     CRecordingFileSystem overlay_;
     std::string workFolder_;
 };
