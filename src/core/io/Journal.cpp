@@ -280,6 +280,20 @@ int RemoveJournal(IFileSystem& fs, const std::string& folder) {
     return CheckGone(fs, folder);
 }
 
+// Whether a journal with no record (its log missing when `logMissing`, else cut short in its
+// header) is one whose Begin never finished: the medium is then as it was. Begin makes the
+// folder, then kept/ and work/, then the log; the removal after the commit takes kept/ and
+// work/, then the log, then the folder. So a log, or a scratch folder without a log, comes from
+// Begin; only an empty folder may be either, and counts as committed.
+bool WasOnlyBegun(IFileSystem& fs, const std::string& folder, bool logMissing) {
+    if (!logMissing) return true;
+    for (const char* sub : {"kept", "work"}) {
+        bool present = false;
+        if (Look(fs, folder + sub, present) != 0 || present) return true;
+    }
+    return false;
+}
+
 // Undoes the records in reverse order, makes the undo durable and removes the journal.
 int UndoAll(IFileSystem& fs, const std::string& root, const std::string& folder,
             std::string_view log, const std::vector<std::uint32_t>& records) {
@@ -297,7 +311,11 @@ JournalState FindJournal(IFileSystem& fs, const std::string& root) {
     if (!Exists(fs, folder)) return JournalState::None;
     std::string log;
     std::vector<std::uint32_t> records;
-    if (ReadLog(fs, folder, log) != 0 || !ParseLog(log, records) || IsCommitted(log, records))
+    const int readErr = ReadLog(fs, folder, log);
+    if (IsMissing(readErr) || (!readErr && IsUnused(log)))
+        return WasOnlyBegun(fs, folder, readErr != 0) ? JournalState::Unfinished
+                                                      : JournalState::Committed;
+    if (readErr || !ParseLog(log, records) || IsCommitted(log, records))
         return JournalState::Committed;
     return JournalState::Unfinished;
 }
@@ -318,8 +336,11 @@ int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found
     std::vector<std::uint32_t> records;
     const int readErr = ReadLog(fs, folder, log);
     if (readErr && !IsMissing(readErr)) return readErr;
-    // Never begun, or removed all but the folder: nothing to undo.
-    if (readErr || IsUnused(log)) return RemoveJournal(fs, folder);
+    // No record in it: nothing to undo.
+    if (readErr || IsUnused(log)) {
+        if (WasOnlyBegun(fs, folder, readErr != 0)) state = JournalState::Unfinished;
+        return RemoveJournal(fs, folder);
+    }
     // A log that is not ours is left alone.
     if (!ParseLog(log, records)) return EINVAL;
     if (IsCommitted(log, records)) return RemoveJournal(fs, folder);

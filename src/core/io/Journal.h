@@ -42,8 +42,9 @@ enum class JournalState {
     Committed,   // every change is in place; only the journal's removal is left
 };
 
-// What a medium holds. A journal folder without a log was never begun or was almost removed:
-// no change depends on it, and it counts as committed.
+// What a medium holds. A journal with no record is Unfinished when its Begin never finished
+// (the medium is as it was); an empty journal folder may also be the last step of the removal
+// after the commit: no change depends on it, and it counts as committed.
 JournalState FindJournal(IFileSystem& fs, const std::string& root);
 
 // Rolls back an unfinished journal or finishes a committed one, then removes it. 0 when the

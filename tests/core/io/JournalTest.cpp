@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -174,7 +175,7 @@ TEST_P(Journal, CommitKeepsTheChangeAndRemovesTheJournal) {
 }
 
 // The process dies before each of its calls in turn; recovery then gives the medium as it was
-// (the commit mark not yet written) or as the change makes it.
+// (the commit mark not yet written) or as the change makes it, and reports which.
 TEST_P(Journal, KilledAtAnyCallRecoversToBeforeOrAfter) {
     long total = 0, applied = 0;
     {
@@ -213,12 +214,25 @@ TEST_P(Journal, KilledAtAnyCallRecoversToBeforeOrAfter) {
         ASSERT_EQ(child, ::waitpid(child, &status, 0));
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
 
-        ASSERT_EQ(0, RecoverJournal(RealFileSystem(), medium));
+        // A journal folder left empty is the first step of Begin or the last of the removal
+        // after the commit: recovery cannot tell which, and nothing depends on it.
+        const std::string journal = medium + kJournalFolderName;
+        const bool emptyJournal =
+            std::filesystem::is_directory(journal) && std::filesystem::is_empty(journal);
+        JournalState found = JournalState::None;
+        ASSERT_EQ(0, RecoverJournal(RealFileSystem(), medium, &found));
         const test::Tree now = test::SnapshotTree(medium);
-        if (k <= applied)
+        if (k <= applied) {
             EXPECT_EQ("", test::TreeDiff(before, now));
-        else
+        }
+        // What recovery reports is what the medium holds.
+        if (found == JournalState::Unfinished) {
+            EXPECT_EQ("", test::TreeDiff(before, now)) << "reported as rolled back";
+        } else if (found == JournalState::Committed && !emptyJournal) {
+            EXPECT_EQ("", test::TreeDiff(after, now)) << "reported as finished";
+        } else {
             EXPECT_TRUE(now == before || now == after) << test::TreeDiff(before, now);
+        }
         // Recovery is done: a second one has nothing to do.
         EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), medium));
         if (HasFailure()) return;
