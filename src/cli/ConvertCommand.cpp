@@ -28,14 +28,18 @@ ConvertOutcome RunConvertCommand(CMediaSession& session, CXmlUpdateAhead* survTs
 }
 
 ConvertOutcome RunDryRunCommand(CMediaSession& session, std::vector<PlannedOp>& plan) {
-    CConversionDryRun dryRun(session);
-    ConvertOutcome outcome = ConvertOutcome::Planned;
-    if (!CheckBeforeConversion(session))
-        outcome = ConvertOutcome::Refused;
-    else if (!RunConversionSteps(session))
-        outcome = ConvertOutcome::Failed;
-    plan = dryRun.Plan();
-    return outcome;
+    plan.clear();
+    {
+        // The checks' probe of whether the medium is writable is recorded, not made.
+        CConversionDryRun checks(session);
+        if (!CheckBeforeConversion(session)) {
+            plan = checks.Plan();
+            return ConvertOutcome::Refused;
+        }
+    }
+    // Then what the conversion checks against the medium before its first change, and its
+    // steps: an obstacle fails the dry run as it fails the conversion.
+    return PlanConversion(session, plan) ? ConvertOutcome::Planned : ConvertOutcome::Failed;
 }
 
 const char* ToString(ConvertOutcome outcome) {

@@ -24,7 +24,8 @@ enum class ConvertOutcome {
 ConvertOutcome RunConvertCommand(CMediaSession& session, CXmlUpdateAhead* survTskAhead = nullptr);
 
 // The convert command worked out without changing anything (CConversionDryRun): the checks
-// before conversion and the conversion's steps, without the confirmation. The session's
+// before conversion, the check against the medium the conversion makes before its first
+// change (PlanConversion) and the conversion's steps, without the confirmation. The session's
 // prompt must answer the deletion question Yes and Retry/Cancel Cancel. `plan` receives the
 // changes, also those before a failing step. Planned, Refused or Failed.
 ConvertOutcome RunDryRunCommand(CMediaSession& session, std::vector<PlannedOp>& plan);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "PlanReplay.h"
 #include "RunFixture.h"
@@ -101,41 +102,73 @@ TEST_F(DryRunTest, PrintsOneLinePerChange) {
         << text.err;
 }
 
-TEST_F(DryRunTest, ChangesNothingWhenItCannotRun) {
+// A medium the conversion cannot convert: the dry run fails with the message the conversion
+// then gives on a second copy (the check before the first change, or the failing step, whose
+// changes are put back), and neither copy changes. A medium with a journal is recovered by
+// the conversion first, so that case is the dry run's alone.
+TEST_F(DryRunTest, FailsAsTheConversionThenFails) {
+    const std::string outside = temp / "outside.pdf";
+    WriteFile(outside, "not the medium's");
     struct Case {
         const char* name;
-        void (*spoil)(const std::string& medium);
+        std::function<void(const std::string& medium)> spoil;
         std::vector<std::string> edits;
-        const char* message;  // on standard error
+        std::string message;  // on standard error
+        bool convertedAlike;  // the conversion of the second copy fails alike
     } cases[] = {
         {"a folder where the DTD is renamed to",
          [](const std::string& m) { MakeFolders(m + "TIND_D04.DTD"); },
          {},
-         "ファイル名の変更に失敗しました。[TIND_D01.DTD]>[TIND_D04.DTD]"},
+         "ファイル名の変更に失敗しました。[TIND_D01.DTD]>[TIND_D04.DTD]",
+         true},
         {"a folder where a photo is copied to",
          [](const std::string& m) { MakeFolders(m + RecordFolderOf(10) + "/TF0H1001.PDF"); },
          {"--area", "1=10"},
-         "ファイルをコピーできません。"},
+         "・変換後のファイル名と同じ名前のフォルダがあります：" + RecordFolderOf(10) +
+             "/TF0H1001.PDF",
+         true},
+        // Loading leaves the link out, so the next photo takes its name.
+        {"a link where a photo is renamed to",
+         [&](const std::string& m) {
+             const std::string photo = m + RecordFolderOf(2) + "/TF2H1001.PDF";
+             ::unlink(photo.c_str());
+             ASSERT_EQ(0, ::symlink(outside.c_str(), photo.c_str()));
+         },
+         {},
+         "・シンボリックリンクは変換できません：" + RecordFolderOf(2) + "/TF2H1001.PDF",
+         true},
         {"an interrupted conversion",
          [](const std::string& m) {
              MakeFolders(m + ".orvo-journal");
              WriteFile(m + ".orvo-journal/log", "");
          },
          {},
-         "中断された変換が残っています。"},
+         "中断された変換が残っています。",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string medium = Medium(c.name);
-        c.spoil(medium);
-        const FileBytes before = TreeContents(medium, true);
+        const std::string dry = Medium(std::string(c.name) + "-dry");
+        const std::string real = Medium(std::string(c.name) + "-real");
+        c.spoil(dry);
+        c.spoil(real);
+        const FileBytes before = TreeContents(dry, true);
         const RunResult r =
-            RunProgram(Args({"convert", medium, "--dry-run", "--json"}, c.edits), Options());
+            RunProgram(Args({"convert", dry, "--dry-run", "--json"}, c.edits), Options());
         EXPECT_EQ(1, r.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ("failed", Json(r)["outcome"]);
-        EXPECT_EQ(before, TreeContents(medium, true));
+        EXPECT_EQ(before, TreeContents(dry, true));
+        if (!c.convertedAlike) continue;
+
+        const FileBytes realBefore = TreeContents(real, true);
+        const RunResult converted =
+            RunProgram(Args({"convert", real, "--yes"}, c.edits), Options());
+        EXPECT_EQ(1, converted.status);
+        EXPECT_NE(converted.err.find(c.message), std::string::npos) << converted.err;
+        EXPECT_EQ(realBefore, TreeContents(real, true));
     }
+    EXPECT_EQ("not the medium's", ReadFile(outside));
 }
 
 // The permission bits of the medium refuse the probe file of the checks, as they would refuse
