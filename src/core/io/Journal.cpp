@@ -5,13 +5,14 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <thread>
 #include <vector>
 
 #include "core/base/PathOps.h"
 #include "core/io/FileModes.h"
-#include "core/io/WorkFolder.h"
+#include "core/io/QuietRetry.h"
 
 namespace orvo {
 namespace {
@@ -257,27 +258,41 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
     }
 }
 
-// 0 when nothing is at `path` any more; ENOTEMPTY when something still is (a removal that
-// failed on the way), or the errno that leaves it unknown.
-int CheckGone(IFileSystem& fs, const std::string& path) {
-    bool present = false;
-    if (int err = Look(fs, path, present)) return err;
-    return present ? ENOTEMPTY : 0;
+// Removes the entry at `path`, of type `type`, and everything beneath it; a link is removed as a
+// link, never followed. 0 when nothing is there any more, else the errno of the removal that
+// failed (each is tried kQuietAttempts times), so the message names the real cause: a medium
+// that is read-only or not ours to change, rather than a folder left not empty.
+int RemoveTree(IFileSystem& fs, const std::string& path, FileType type) {
+    const auto noSleep = [](std::chrono::milliseconds) {};
+    const auto removal = [&](const std::function<int()>& remove) {
+        const int err = TryQuietly(remove, noSleep);
+        return IsMissing(err) ? 0 : err;
+    };
+    if (type != FileType::Folder) return removal([&] { return fs.Unlink(path); });
+    const std::string folder = NormalizeFolderPath(path);
+    std::vector<FolderEntry> entries;
+    if (int err = fs.ListFolder(folder, entries)) return IsMissing(err) ? 0 : err;
+    for (const FolderEntry& entry : entries)
+        if (int err = RemoveTree(fs, folder + entry.name, entry.type)) return err;
+    return removal([&] { return fs.RemoveFolder(folder); });
+}
+
+int RemoveTree(IFileSystem& fs, const std::string& path) {
+    FileStat st;
+    const int err = fs.Lstat(path, st);
+    if (IsMissing(err)) return 0;
+    return err ? err : RemoveTree(fs, path, st.type);
 }
 
 // Removes the journal folder: what it keeps and its scratch files first, the log only once
 // they are gone (kept files without the log would belong nowhere), so a removal cut short
 // still leaves a log that says what to do.
 int RemoveJournal(IFileSystem& fs, const std::string& folder) {
-    const auto noSleep = [](std::chrono::milliseconds) {};
-    for (const char* sub : {"kept", "work"}) {
-        if (!RemoveFolderTree(fs, folder + sub, noSleep)) return EIO;
-        if (int err = CheckGone(fs, folder + sub)) return err;
-    }
+    for (const char* sub : {"kept", "work"})
+        if (int err = RemoveTree(fs, folder + sub)) return err;
     const int err = fs.Unlink(folder + "log");
     if (err && !IsMissing(err)) return err;
-    if (!RemoveFolderTree(fs, folder, noSleep)) return EIO;
-    return CheckGone(fs, folder);
+    return RemoveTree(fs, folder);
 }
 
 // Whether a journal with no record (its log missing when `logMissing`, else cut short in its

@@ -382,8 +382,8 @@ TEST(JournalLog, RecordsNoJournalWritesAreRefused) {
 }
 
 // What recovery cannot see (a folder it may not read, a failing disk) is not taken for "not
-// there": it stops with that error and keeps the log, instead of skipping an undo or leaving
-// kept files that no log says where they belong.
+// there", nor what it cannot remove for gone: it stops with that error and keeps the log,
+// instead of skipping an undo or leaving kept files that no log says where they belong.
 TEST(JournalLog, WhatCannotBeSeenStopsRecovery) {
     struct Case {
         const char* name;
@@ -397,9 +397,11 @@ TEST(JournalLog, WhatCannotBeSeenStopsRecovery) {
         {"renamed file's new place", "R5:a.txt5:x.txt\n", FsOp::Lstat, "x.txt", EIO, EIO},
         {"renamed file's old place", "R5:a.txt5:x.txt\n", FsOp::Lstat, "a.txt", EIO, EIO},
         {"kept file", "K5:a.txt1:0\n", FsOp::Lstat, "kept/0", EACCES, EACCES},
-        // The listing fails, so the removal leaves kept/0 where it is.
+        // The removal of a committed journal stops where it cannot go on, and says why (not
+        // that a folder was left not empty): kept/0 stays where it is.
         {"kept folder of a committed run", "K5:a.txt1:0\nX\n", FsOp::ListFolder, "kept", EACCES,
-         ENOTEMPTY},
+         EACCES},
+        {"kept file of a committed run", "K5:a.txt1:0\nX\n", FsOp::Unlink, "kept/0", EROFS, EROFS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
