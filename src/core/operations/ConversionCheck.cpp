@@ -28,6 +28,8 @@ const char* Reason(Kind kind) {
     switch (kind) {
         case Kind::StrayFile:
             return "成果ファイルとして登録されていないファイルが変換後のファイル名を使っています";
+        case Kind::NameTaken:
+            return "変換後のファイル名のファイルが既にあります";
         case Kind::FolderInTheWay:
             return "変換後のファイル名と同じ名前のフォルダがあります";
         case Kind::Link:
@@ -71,12 +73,14 @@ std::uint64_t SizeOf(IFileSystem& fs, const std::string& path) {
 // The management files of the medium as their names resolve on it (ASCII case ignored).
 // SURV_TSK.XML only of a cadastral medium: another edition keeps its TISEKI folder as it is.
 struct ManagementFiles {
+    std::string surveyFolder;            // ends in "/"
     std::string index, survey, survTsk;  // survTsk: empty when not looked for
 };
 
 ManagementFiles ResolveManagementFiles(IFileSystem& fs, const std::string& folder, bool cadastral) {
     const std::string survey = NormalizeFolderPath(ResolveFileName(fs, folder + "SURVEY"));
-    ManagementFiles files{ResolveFileName(fs, folder + "INDEX_D.XML"),
+    ManagementFiles files{survey,
+                          ResolveFileName(fs, folder + "INDEX_D.XML"),
                           ResolveFileName(fs, survey + "SURVEY.XML"),
                           {}};
     if (cadastral) {
@@ -110,6 +114,25 @@ void CheckTextEncodings(IFileSystem& fs, const ManagementFiles& files,
     check(files.survey, kSurveyTextRenames);
 }
 
+// The DTD and XSL files of `folder` that the conversion renames (to the names it writes into
+// INDEX_D.XML and SURVEY.XML): a rename is made only when its file is there, and its new name
+// must then be free. A link there is never followed, so neither renamed nor in the way.
+void CheckManagementRenames(IFileSystem& fs, const std::string& folder,
+                            std::span<const TextRename> renames,
+                            std::vector<ConversionObstacle>& obstacles) {
+    for (const TextRename& rename : renames) {
+        FileStat st;
+        const std::string from = ResolveFileName(fs, folder + rename.search);
+        if (fs.Stat(from, st) != 0 || st.type != FileType::File) continue;
+        const std::string to = ResolveFileName(fs, folder + rename.replacement);
+        if (to == from || fs.Lstat(to, st) != 0) continue;
+        const Kind kind = st.type == FileType::Link   ? Kind::Link
+                          : st.type == FileType::File ? Kind::NameTaken
+                                                      : Kind::FolderInTheWay;
+        obstacles.push_back({kind, to});
+    }
+}
+
 }  // namespace
 
 std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session,
@@ -126,6 +149,8 @@ std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session,
     const bool cadastral = IsCadastralEdition(session.GetSurveyEdition());
     const ManagementFiles files = ResolveManagementFiles(session.fs(), folder, cadastral);
     CheckTextEncodings(session.fs(), files, obstacles);
+    CheckManagementRenames(session.fs(), folder, kIndexTextRenames, obstacles);
+    CheckManagementRenames(session.fs(), files.surveyFolder, kSurveyTextRenames, obstacles);
     const std::uint64_t copied =
         cadastral ? CheckDeliverablePlacement(session, space.nameMax, obstacles, keep) : 0;
     if (space.freeBytes != 0 || space.nameMax != 0) {

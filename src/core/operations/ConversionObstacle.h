@@ -9,6 +9,7 @@ namespace orvo {
 struct ConversionObstacle {
     enum class Kind {
         StrayFile,         // a file no entry reads holds a name an entry is to be given
+        NameTaken,         // a file holds the name a DTD or XSL file of the medium is renamed to
         FolderInTheWay,    // a folder (or device, FIFO, socket) holds such a name
         Link,              // a symbolic link where the conversion reads or writes
         SourceMissing,     // the file of a marked entry is not there

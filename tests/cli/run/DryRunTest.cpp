@@ -103,9 +103,8 @@ TEST_F(DryRunTest, PrintsOneLinePerChange) {
 }
 
 // A medium the conversion cannot convert: the dry run fails with the message the conversion
-// then gives on a second copy (the check before the first change, or the failing step, whose
-// changes are put back), and neither copy changes. A medium with a journal is recovered by
-// the conversion first, so that case is the dry run's alone.
+// then gives on a second copy, and neither copy changes. A medium with a journal is recovered
+// by the conversion first, so that case is the dry run's alone.
 TEST_F(DryRunTest, FailsAsTheConversionThenFails) {
     const std::string outside = temp / "outside.pdf";
     WriteFile(outside, "not the medium's");
@@ -119,7 +118,7 @@ TEST_F(DryRunTest, FailsAsTheConversionThenFails) {
         {"a folder where the DTD is renamed to",
          [](const std::string& m) { MakeFolders(m + "TIND_D04.DTD"); },
          {},
-         "ファイル名の変更に失敗しました。[TIND_D01.DTD]>[TIND_D04.DTD]",
+         "・変換後のファイル名と同じ名前のフォルダがあります：TIND_D04.DTD",
          true},
         {"a folder where a photo is copied to",
          [](const std::string& m) { MakeFolders(m + RecordFolderOf(10) + "/TF0H1001.PDF"); },

@@ -419,6 +419,21 @@ const BadCase kCases[] = {
      },
      MediaKind::Convertible, 2, RunResult::Failed,
      NotStarted("シンボリックリンクは変換できません：SURVEY/TISEKI/WORK/F1PROC_1/TF1H1003.JPG")},
+    // The DTD and style sheets are renamed only to free names: what holds one stops the
+    // conversion before its first change, as a photo's new name does.
+    {"FileAtNewDtdName", [](CadastralMedium& m) { m.Put("tind_d04.dtd", "there already"); },
+     MediaKind::Convertible, 2, RunResult::Failed,
+     NotStarted("変換後のファイル名のファイルが既にあります：tind_d04.dtd")},
+    {"FolderAtNewIndexStyleSheetName",
+     [](CadastralMedium& m) { sfs::create_directory(m.root + "TIND_D04.XSL"); },
+     MediaKind::Convertible, 2, RunResult::Failed,
+     NotStarted("変換後のファイル名と同じ名前のフォルダがあります：TIND_D04.XSL")},
+    {"LinkAtNewSurveyStyleSheetName",
+     [](CadastralMedium& m) {
+         sfs::create_symlink(m.outside + "canary.pdf", m.root + "SURVEY/TSUR_D01.XSL");
+     },
+     MediaKind::Convertible, 2, RunResult::Failed,
+     NotStarted("シンボリックリンクは変換できません：SURVEY/TSUR_D01.XSL")},
     // The medium's file system as statvfs reports it.
     // A stateful encoding libxml2 reads but the text replacement cannot scan safely.
     {"IndexInStatefulEncoding",
