@@ -319,27 +319,10 @@ int UndoAll(IFileSystem& fs, const std::string& root, const std::string& folder,
     return RemoveJournal(fs, folder);
 }
 
-}  // namespace
-
-JournalState FindJournal(IFileSystem& fs, const std::string& root) {
-    const std::string folder = NormalizeFolderPath(root) + kJournalFolderName + "/";
-    if (!Exists(fs, folder)) return JournalState::None;
-    std::string log;
-    std::vector<std::uint32_t> records;
-    const int readErr = ReadLog(fs, folder, log);
-    if (IsMissing(readErr) || (!readErr && IsUnused(log)))
-        return WasOnlyBegun(fs, folder, readErr != 0) ? JournalState::Unfinished
-                                                      : JournalState::Committed;
-    if (readErr || !ParseLog(log, records) || IsCommitted(log, records))
-        return JournalState::Committed;
-    return JournalState::Unfinished;
-}
-
-int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found) {
-    const std::string medium = NormalizeFolderPath(root);
+// Rolls back or finishes the journal folder of `medium` and removes it; `state` receives what it
+// held.
+int RecoverJournalFolder(IFileSystem& fs, const std::string& medium, JournalState& state) {
     const std::string folder = medium + kJournalFolderName + "/";
-    JournalState ignored;
-    JournalState& state = found ? *found : ignored;
     FileStat st;
     const int err = fs.Lstat(folder, st);
     state = err == 0 ? JournalState::Committed : JournalState::None;
@@ -363,6 +346,39 @@ int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found
     return UndoAll(fs, medium, folder, log, records);
 }
 
+}  // namespace
+
+JournalState FindJournal(IFileSystem& fs, const std::string& root) {
+    const std::string medium = NormalizeFolderPath(root);
+    const std::string folder = medium + kJournalFolderName + "/";
+    if (!Exists(fs, folder))
+        return Exists(fs, medium + kJournalDraftName) ? JournalState::Unfinished
+                                                      : JournalState::None;
+    std::string log;
+    std::vector<std::uint32_t> records;
+    const int readErr = ReadLog(fs, folder, log);
+    if (IsMissing(readErr) || (!readErr && IsUnused(log)))
+        return WasOnlyBegun(fs, folder, readErr != 0) ? JournalState::Unfinished
+                                                      : JournalState::Committed;
+    if (readErr || !ParseLog(log, records) || IsCommitted(log, records))
+        return JournalState::Committed;
+    return JournalState::Unfinished;
+}
+
+int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found) {
+    const std::string medium = NormalizeFolderPath(root);
+    JournalState ignored;
+    JournalState& state = found ? *found : ignored;
+    if (int err = RecoverJournalFolder(fs, medium, state)) return err;
+    // A draft holds no change: the Begin that made it never put it in place.
+    const std::string draft = medium + kJournalDraftName;
+    bool present = false;
+    if (int err = Look(fs, draft, present)) return err;
+    if (!present) return 0;
+    if (state == JournalState::None) state = JournalState::Unfinished;
+    return RemoveTree(fs, draft);
+}
+
 CJournal::CJournal(IFileSystem& fs, std::string root)
     : fs_(fs), root_(NormalizeFolderPath(root)), folder_(root_ + kJournalFolderName + "/") {}
 
@@ -378,21 +394,37 @@ int CJournal::CloseLog() {
 }
 
 int CJournal::Begin() {
-    if (int err = fs_.MakeFolder(folder_, 0700)) return err;
-    begun_ = true;
-    for (const char* sub : {"kept", "work"}) {
-        if (int err = fs_.MakeFolder(folder_ + sub, 0700)) return err;
+    // The journal is made whole under another name and put in place with one rename: a medium
+    // never holds a journal folder of a Begin that did not finish.
+    bool present = false;
+    if (int err = Look(fs_, folder_, present)) return err;
+    if (present) return EEXIST;
+    const std::string draft = root_ + kJournalDraftName + "/";
+    if (int err = RemoveTree(fs_, draft)) return err;  // left by a Begin that did not finish
+    int err = MakeDraft(draft);
+    if (!err) err = fs_.RenameNoReplace(root_ + kJournalDraftName, root_ + kJournalFolderName);
+    if (err) {
+        CloseLog();
+        RemoveTree(fs_, draft);
+        return err;
     }
-    if (int err =
-            fs_.OpenFile(folder_ + "log", kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow,
-                         0600, log_)) {
+    begun_ = true;
+    return SyncFolder(fs_, root_);
+}
+
+int CJournal::MakeDraft(const std::string& draft) {
+    if (int err = fs_.MakeFolder(draft, 0700)) return err;
+    for (const char* sub : {"kept", "work"}) {
+        if (int err = fs_.MakeFolder(draft + sub, 0700)) return err;
+    }
+    if (int err = fs_.OpenFile(
+            draft + "log", kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600, log_)) {
         log_ = -1;
         return err;
     }
     if (int err = fs_.Write(log_, kHeader.data(), kHeader.size())) return err;
     if (int err = fs_.Sync(log_)) return err;
-    if (int err = SyncFolder(fs_, folder_)) return err;
-    return SyncFolder(fs_, root_);
+    return SyncFolder(fs_, draft);
 }
 
 bool CJournal::Owns(std::string_view path) const {

@@ -7,7 +7,8 @@
 //   .orvo-journal/kept/N   files replaced or deleted, moved here instead (a rename)
 //   .orvo-journal/work/    scratch files of the run (copies, temporaries)
 //
-// Begin makes the journal durable before the first change. Each record is written before its
+// Begin makes the journal durable before the first change (built as .orvo-journal-new and
+// renamed into place, so the folder always holds a whole log). Each record is written before its
 // change without a flush of its own (a run of renames may be recorded in one write before the
 // first of them, NoteRenamedAhead): a process that dies leaves every record of what it did.
 // Commit makes the changes durable, marks the log committed and removes the journal (the
@@ -35,6 +36,8 @@
 namespace orvo {
 
 inline constexpr const char* kJournalFolderName = ".orvo-journal";
+// Where Begin makes the journal before it puts it in place.
+inline constexpr const char* kJournalDraftName = ".orvo-journal-new";
 
 enum class JournalState {
     None,        // no journal on the medium
@@ -42,14 +45,15 @@ enum class JournalState {
     Committed,   // every change is in place; only the journal's removal is left
 };
 
-// What a medium holds. A journal with no record is Unfinished when its Begin never finished
-// (the medium is as it was); an empty journal folder may also be the last step of the removal
-// after the commit: no change depends on it, and it counts as committed.
+// What a medium holds. A journal with no record, or only a draft, is Unfinished: the medium is
+// as it was. A journal folder without a log is the end of the removal after the commit, and
+// counts as committed (one of an earlier version's Begin, with kept/ or work/ but no log, as
+// Unfinished).
 JournalState FindJournal(IFileSystem& fs, const std::string& root);
 
-// Rolls back an unfinished journal or finishes a committed one, then removes it. 0 when the
-// medium holds no journal afterwards; otherwise the errno that stopped it (the journal stays,
-// with every file it keeps). `found`, when given, receives what the medium held.
+// Rolls back an unfinished journal or finishes a committed one, then removes it and any draft.
+// 0 when the medium holds no journal afterwards; otherwise the errno that stopped it (the journal
+// stays, with every file it keeps). `found`, when given, receives what the medium held.
 int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found = nullptr);
 
 class CJournal {
@@ -60,7 +64,9 @@ public:
     CJournal(const CJournal&) = delete;
     CJournal& operator=(const CJournal&) = delete;
 
-    // Creates the journal (EEXIST when one is there already) and makes it durable.
+    // Creates the journal (EEXIST when one is there already) and makes it durable: made as a
+    // draft (kJournalDraftName), flushed, then renamed into place. A draft left by a Begin that
+    // did not finish is removed first.
     int Begin();
 
     const std::string& root() const { return root_; }
@@ -103,6 +109,7 @@ public:
     bool WasCreated(const std::string& path) const;
 
 private:
+    int MakeDraft(const std::string& draft);
     int Append(char op, std::initializer_list<std::string_view> fields);
     // Writes whole records to the log; one that fails stops every later one.
     int WriteRecords(const std::string& records);

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -214,11 +213,6 @@ TEST_P(Journal, KilledAtAnyCallRecoversToBeforeOrAfter) {
         ASSERT_EQ(child, ::waitpid(child, &status, 0));
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
 
-        // A journal folder left empty is the first step of Begin or the last of the removal
-        // after the commit: recovery cannot tell which, and nothing depends on it.
-        const std::string journal = medium + kJournalFolderName;
-        const bool emptyJournal =
-            std::filesystem::is_directory(journal) && std::filesystem::is_empty(journal);
         JournalState found = JournalState::None;
         ASSERT_EQ(0, RecoverJournal(RealFileSystem(), medium, &found));
         const test::Tree now = test::SnapshotTree(medium);
@@ -228,7 +222,7 @@ TEST_P(Journal, KilledAtAnyCallRecoversToBeforeOrAfter) {
         // What recovery reports is what the medium holds.
         if (found == JournalState::Unfinished) {
             EXPECT_EQ("", test::TreeDiff(before, now)) << "reported as rolled back";
-        } else if (found == JournalState::Committed && !emptyJournal) {
+        } else if (found == JournalState::Committed) {
             EXPECT_EQ("", test::TreeDiff(after, now)) << "reported as finished";
         } else {
             EXPECT_TRUE(now == before || now == after) << test::TreeDiff(before, now);
@@ -494,21 +488,67 @@ TEST(JournalLog, NoRecordFollowsOneCutShort) {
     EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
 }
 
-// A journal whose log was never completed, or that is almost removed, changed nothing.
-TEST(JournalLog, UnusedOrLeftoverJournalIsRemoved) {
-    const char* const logs[] = {"", "ORVO-JOU", "ORVO-JOURNAL 1\n", nullptr};
-    for (const char* log : logs) {
-        SCOPED_TRACE(log ? log : "no log");
+// A journal with no record changed nothing: recovery removes it and reports what it was, a
+// conversion rolled back before its first change or one whose journal was almost removed. A
+// draft's log is never applied.
+TEST(JournalLog, JournalWithoutRecordsIsRemoved) {
+    struct Case {
+        const char* name;
+        const char* folder;  // of the journal
+        const char* log;     // nullptr: none
+        bool scratch;        // work/scratch is there
+        JournalState found;
+    };
+    const Case cases[] = {
+        {"log empty", ".orvo-journal", "", true, JournalState::Unfinished},
+        {"log cut short in its header", ".orvo-journal", "ORVO-JOU", true,
+         JournalState::Unfinished},
+        {"header only", ".orvo-journal", "ORVO-JOURNAL 1\n", false, JournalState::Unfinished},
+        {"scratch folder, no log", ".orvo-journal", nullptr, true, JournalState::Unfinished},
+        {"no log, nothing else", ".orvo-journal", nullptr, false, JournalState::Committed},
+        {"draft", ".orvo-journal-new", "ORVO-JOURNAL 1\nC5:a.txt\n", true,
+         JournalState::Unfinished},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         test::TempFolder dir;
         const std::string root = dir / "medium/";
-        test::MakeFolders(root + ".orvo-journal/work");
-        test::WriteFile(root + ".orvo-journal/work/scratch", "s");
-        if (log) test::WriteFile(root + ".orvo-journal/log", log);
+        test::MakeFolders(root);
         test::WriteFile(root + "a.txt", "A");
-        EXPECT_EQ(0, RecoverJournal(RealFileSystem(), root));
+        const test::Tree before = test::SnapshotTree(root);
+        const std::string journal = root + c.folder + "/";
+        test::MakeFolders(journal);
+        if (c.scratch) {
+            test::MakeFolders(journal + "work");
+            test::WriteFile(journal + "work/scratch", "s");
+        }
+        if (c.log) test::WriteFile(journal + "log", c.log);
+        EXPECT_NE(JournalState::None, FindJournal(RealFileSystem(), root));
+        JournalState found = JournalState::None;
+        EXPECT_EQ(0, RecoverJournal(RealFileSystem(), root, &found));
+        EXPECT_EQ(c.found, found);
         EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), root));
-        EXPECT_EQ("A", test::ReadFile(root + "a.txt"));
+        EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
     }
+}
+
+// Begin builds the journal under another name and renames it into place; a draft that an
+// earlier Begin left is removed first.
+TEST(JournalLog, BeginReplacesADraftLeftBehind) {
+    test::TempFolder dir;
+    const std::string root = dir / "medium/";
+    test::MakeFolders(root);
+    test::WriteFile(root + "a.txt", "A");
+    const test::Tree before = test::SnapshotTree(root);
+    test::MakeFolders(root + kJournalDraftName + "/kept");
+    test::WriteFile(root + kJournalDraftName + "/kept/0", "left behind");
+    CJournal journal(RealFileSystem(), root);
+    ASSERT_EQ(0, journal.Begin());
+    EXPECT_FALSE(test::Exists(root + kJournalDraftName));
+    EXPECT_EQ("ORVO-JOURNAL 1\n", test::ReadFile(root + ".orvo-journal/log"));
+    EXPECT_EQ(EEXIST, CJournal(RealFileSystem(), root).Begin());
+    ASSERT_EQ(0, journal.RollBack());
+    EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
 }
 
 }  // namespace

@@ -180,12 +180,6 @@ TEST_F(CrashSafety, KilledBeforeAnyCallRecoversToBeforeOrConverted) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         ++killed;
 
-        // A journal folder left empty is the first step of its making or the last of its
-        // removal: only then may a run reported finished still be as it was.
-        const std::string journal = m.root + kJournalFolderName;
-        const bool emptyJournal =
-            std::filesystem::is_directory(journal) && std::filesystem::is_empty(journal);
-
         // The next program to open the medium recovers it first.
         test::GoAheadPrompt prompt;
         const RecoveryOutcome outcome =
@@ -194,7 +188,7 @@ TEST_F(CrashSafety, KilledBeforeAnyCallRecoversToBeforeOrConverted) {
             << (prompt.texts.empty() ? "" : prompt.texts[0]);
         rolledBack += outcome == RecoveryOutcome::RolledBack;
         finished += outcome == RecoveryOutcome::Finished;
-        if (outcome == RecoveryOutcome::Finished && !emptyJournal) {
+        if (outcome == RecoveryOutcome::Finished) {
             EXPECT_EQ("", test::TreeDiff(after_, test::SnapshotTree(m.root)))
                 << "reported as finished";
         }
