@@ -26,7 +26,9 @@ std::string PlanToText(const std::vector<PlannedOp>& plan) {
 std::string DryRunToText(const std::vector<PlannedOp>& plan, bool runs) {
     std::string text = "変換の計画 (--dry-run: 納品媒体フォルダは変更していません):\n";
     text += plan.empty() ? std::string("  (変更なし)\n") : PlanToText(plan);
-    text += runs ? "この計画で変換できます。\n" : "変換はこの計画の途中で失敗します。\n";
+    text += runs           ? "この計画で変換できます。\n"
+            : plan.empty() ? "変換は最初の変更の前に止まります。\n"
+                           : "変換はこの計画の途中で失敗します。\n";
     return text;
 }
 

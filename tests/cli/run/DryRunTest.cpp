@@ -159,6 +159,11 @@ TEST_F(DryRunTest, FailsAsTheConversionThenFails) {
         EXPECT_EQ("failed", Json(r)["outcome"]);
         EXPECT_EQ(before, TreeContents(dry, true));
         if (!c.convertedAlike) continue;
+        // Refused before the first change: nothing of the plan would run.
+        const RunResult text = RunProgram(Args({"convert", dry, "--dry-run"}, c.edits), Options());
+        EXPECT_NE(text.out.find("  (変更なし)\n変換は最初の変更の前に止まります。\n"),
+                  std::string::npos)
+            << text.out;
 
         const FileBytes realBefore = TreeContents(real, true);
         const RunResult converted =
