@@ -295,11 +295,11 @@ int RemoveJournal(IFileSystem& fs, const std::string& folder) {
     return RemoveTree(fs, folder);
 }
 
-// Whether a journal with no record (its log missing when `logMissing`, else cut short in its
-// header) is one whose Begin never finished: the medium is then as it was. Begin makes the
-// folder, then kept/ and work/, then the log; the removal after the commit takes kept/ and
-// work/, then the log, then the folder. So a log, or a scratch folder without a log, comes from
-// Begin; only an empty folder may be either, and counts as committed.
+// Whether a journal folder with no record (its log missing when `logMissing`, else cut short in
+// its header) is one whose conversion made no change: the medium is then as it was. A log
+// holding its header only means no change was recorded. Without a log, the folder is the end
+// of the removal after the commit (which takes kept/ and work/, then the log), unless kept/ or
+// work/ is still there: that is a Begin of an earlier version, which made the folder in place.
 bool WasOnlyBegun(IFileSystem& fs, const std::string& folder, bool logMissing) {
     if (!logMissing) return true;
     for (const char* sub : {"kept", "work"}) {

@@ -115,8 +115,8 @@ void CheckTextEncodings(IFileSystem& fs, const ManagementFiles& files,
 }
 
 // The DTD and XSL files of `folder` that the conversion renames (to the names it writes into
-// INDEX_D.XML and SURVEY.XML): a rename is made only when its file is there, and its new name
-// must then be free. A link there is never followed, so neither renamed nor in the way.
+// INDEX_D.XML and SURVEY.XML): a rename is made only when its file is there (a link in its place
+// is not followed, so not renamed), and its new name must then be free.
 void CheckManagementRenames(IFileSystem& fs, const std::string& folder,
                             std::span<const TextRename> renames,
                             std::vector<ConversionObstacle>& obstacles) {
