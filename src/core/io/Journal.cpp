@@ -290,8 +290,7 @@ int RemoveTree(IFileSystem& fs, const std::string& path) {
 int RemoveJournal(IFileSystem& fs, const std::string& folder) {
     for (const char* sub : {"kept", "work"})
         if (int err = RemoveTree(fs, folder + sub)) return err;
-    const int err = fs.Unlink(folder + "log");
-    if (err && !IsMissing(err)) return err;
+    if (int err = RemoveTree(fs, folder + "log", FileType::File)) return err;
     return RemoveTree(fs, folder);
 }
 

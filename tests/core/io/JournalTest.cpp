@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -167,10 +168,23 @@ TEST_P(Journal, RollBackPutsTheMediumBackExactly) {
     EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
 }
 
+// Also when a removal of the journal's files fails once (a busy device): it is tried again.
 TEST_P(Journal, CommitKeepsTheChangeAndRemovesTheJournal) {
-    ASSERT_EQ(0, Run(RealFileSystem(), true));
-    EXPECT_EQ("", test::TreeDiff(after, test::SnapshotTree(root)));
-    EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), root));
+    const std::string pristine = dir / "pristine/";
+    test::CopyTree(root, pristine);
+    for (const char* failingOnce : {"", "/.orvo-journal/log", "/.orvo-journal/work"}) {
+        SCOPED_TRACE(failingOnce);
+        std::filesystem::remove_all(root);
+        test::CopyTree(pristine, root);
+        FaultyFileSystem fs;
+        if (*failingOnce) {
+            fs.Fail(FsOp::Unlink, EIO, failingOnce);
+            fs.Fail(FsOp::RemoveFolder, EIO, failingOnce);
+        }
+        ASSERT_EQ(0, Run(fs, true));
+        EXPECT_EQ("", test::TreeDiff(after, test::SnapshotTree(root)));
+        EXPECT_EQ(JournalState::None, FindJournal(RealFileSystem(), root));
+    }
 }
 
 // The process dies before each of its calls in turn; recovery then gives the medium as it was
