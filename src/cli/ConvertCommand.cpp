@@ -37,8 +37,9 @@ ConvertOutcome RunDryRunCommand(CMediaSession& session, std::vector<PlannedOp>& 
             return ConvertOutcome::Refused;
         }
     }
-    // Then what the conversion checks against the medium before its first change, and its
-    // steps: an obstacle fails the dry run as it fails the conversion.
+    // Then what the conversion checks before its first change, on the medium itself (the
+    // overlay knows no free space), and its steps: an obstacle fails the dry run as it fails
+    // the conversion.
     return PlanConversion(session, plan) ? ConvertOutcome::Planned : ConvertOutcome::Failed;
 }
 

@@ -5,14 +5,13 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <thread>
 #include <vector>
 
 #include "core/base/PathOps.h"
 #include "core/io/FileModes.h"
-#include "core/io/QuietRetry.h"
+#include "core/io/WorkFolder.h"
 
 namespace orvo {
 namespace {
@@ -258,54 +257,47 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
     }
 }
 
-// Removes the entry at `path`, of type `type`, and everything beneath it; a link is removed as a
-// link, never followed. 0 when nothing is there any more, else the errno of the removal that
-// failed (each is tried kQuietAttempts times), so the message names the real cause: a medium
-// that is read-only or not ours to change, rather than a folder left not empty.
-int RemoveTree(IFileSystem& fs, const std::string& path, FileType type) {
-    const auto noSleep = [](std::chrono::milliseconds) {};
-    const auto removal = [&](const std::function<int()>& remove) {
-        const int err = TryQuietly(remove, noSleep);
-        return IsMissing(err) ? 0 : err;
-    };
-    if (type != FileType::Folder) return removal([&] { return fs.Unlink(path); });
-    const std::string folder = NormalizeFolderPath(path);
-    std::vector<FolderEntry> entries;
-    if (int err = fs.ListFolder(folder, entries)) return IsMissing(err) ? 0 : err;
-    for (const FolderEntry& entry : entries)
-        if (int err = RemoveTree(fs, folder + entry.name, entry.type)) return err;
-    return removal([&] { return fs.RemoveFolder(folder); });
-}
-
-int RemoveTree(IFileSystem& fs, const std::string& path) {
-    FileStat st;
-    const int err = fs.Lstat(path, st);
-    if (IsMissing(err)) return 0;
-    return err ? err : RemoveTree(fs, path, st.type);
-}
+// The journal's own files are removed with the quiet retry but no pause between attempts.
+void NoPause(std::chrono::milliseconds) {}
 
 // Removes the journal folder: what it keeps and its scratch files first, the log only once
 // they are gone (kept files without the log would belong nowhere), so a removal cut short
 // still leaves a log that says what to do.
 int RemoveJournal(IFileSystem& fs, const std::string& folder) {
     for (const char* sub : {"kept", "work"})
-        if (int err = RemoveTree(fs, folder + sub)) return err;
-    if (int err = RemoveTree(fs, folder + "log", FileType::File)) return err;
-    return RemoveTree(fs, folder);
+        if (int err = RemoveTree(fs, folder + sub, NoPause)) return err;
+    if (int err = RemoveTree(fs, folder + "log", NoPause)) return err;
+    return RemoveTree(fs, folder, NoPause);
 }
 
-// Whether a journal folder with no record (its log missing when `logMissing`, else cut short in
-// its header) is one whose conversion made no change: the medium is then as it was. A log
-// holding its header only means no change was recorded. Without a log, the folder is the end
-// of the removal after the commit (which takes kept/ and work/, then the log), unless kept/ or
-// work/ is still there: that is a Begin of an earlier version, which made the folder in place.
-bool WasOnlyBegun(IFileSystem& fs, const std::string& folder, bool logMissing) {
-    if (!logMissing) return true;
+// kept/ or work/ in a journal folder without a log: left by a Begin of an earlier version, which
+// made the folder in place (the removal after the commit takes them before the log). What
+// cannot be looked at counts as there.
+bool HasScratchFolders(IFileSystem& fs, const std::string& folder) {
     for (const char* sub : {"kept", "work"}) {
         bool present = false;
         if (Look(fs, folder + sub, present) != 0 || present) return true;
     }
     return false;
+}
+
+// Reads the journal folder `folder`, which is there: its log, the starts of its records and
+// what it holds (`state`). 0, or why it cannot be read: the log's errno, EINVAL for a log no
+// journal writes (`state` is then left as it was). A journal with no record made no change:
+// Unfinished, unless it has neither log nor scratch folder, the end of the removal after the
+// commit.
+int ReadJournal(IFileSystem& fs, const std::string& folder, std::string& log,
+                std::vector<std::uint32_t>& records, JournalState& state) {
+    const int err = ReadLog(fs, folder, log);
+    if (err && !IsMissing(err)) return err;
+    if (err || IsUnused(log)) {
+        state = !err || HasScratchFolders(fs, folder) ? JournalState::Unfinished
+                                                      : JournalState::Committed;
+        return 0;
+    }
+    if (!ParseLog(log, records)) return EINVAL;
+    state = IsCommitted(log, records) ? JournalState::Committed : JournalState::Unfinished;
+    return 0;
 }
 
 // Undoes the records in reverse order, makes the undo durable and removes the journal.
@@ -331,17 +323,9 @@ int RecoverJournalFolder(IFileSystem& fs, const std::string& medium, JournalStat
 
     std::string log;
     std::vector<std::uint32_t> records;
-    const int readErr = ReadLog(fs, folder, log);
-    if (readErr && !IsMissing(readErr)) return readErr;
-    // No record in it: nothing to undo.
-    if (readErr || IsUnused(log)) {
-        if (WasOnlyBegun(fs, folder, readErr != 0)) state = JournalState::Unfinished;
-        return RemoveJournal(fs, folder);
-    }
-    // A log that is not ours is left alone.
-    if (!ParseLog(log, records)) return EINVAL;
-    if (IsCommitted(log, records)) return RemoveJournal(fs, folder);
-    state = JournalState::Unfinished;
+    // A log that cannot be read, or is not ours, is left alone.
+    if (int readErr = ReadJournal(fs, folder, log, records, state)) return readErr;
+    if (state == JournalState::Committed || records.empty()) return RemoveJournal(fs, folder);
     return UndoAll(fs, medium, folder, log, records);
 }
 
@@ -355,13 +339,10 @@ JournalState FindJournal(IFileSystem& fs, const std::string& root) {
                                                       : JournalState::None;
     std::string log;
     std::vector<std::uint32_t> records;
-    const int readErr = ReadLog(fs, folder, log);
-    if (IsMissing(readErr) || (!readErr && IsUnused(log)))
-        return WasOnlyBegun(fs, folder, readErr != 0) ? JournalState::Unfinished
-                                                      : JournalState::Committed;
-    if (readErr || !ParseLog(log, records) || IsCommitted(log, records))
-        return JournalState::Committed;
-    return JournalState::Unfinished;
+    // A log that cannot be read still marks a journal, one recovery will not apply.
+    JournalState state = JournalState::Committed;
+    ReadJournal(fs, folder, log, records, state);
+    return state;
 }
 
 int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found) {
@@ -375,7 +356,7 @@ int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found
     if (int err = Look(fs, draft, present)) return err;
     if (!present) return 0;
     if (state == JournalState::None) state = JournalState::Unfinished;
-    return RemoveTree(fs, draft);
+    return RemoveTree(fs, draft, NoPause);
 }
 
 CJournal::CJournal(IFileSystem& fs, std::string root)
@@ -399,12 +380,13 @@ int CJournal::Begin() {
     if (int err = Look(fs_, folder_, present)) return err;
     if (present) return EEXIST;
     const std::string draft = root_ + kJournalDraftName + "/";
-    if (int err = RemoveTree(fs_, draft)) return err;  // left by a Begin that did not finish
+    if (int err = RemoveTree(fs_, draft, NoPause))
+        return err;  // left by a Begin that did not finish
     int err = MakeDraft(draft);
     if (!err) err = fs_.RenameNoReplace(root_ + kJournalDraftName, root_ + kJournalFolderName);
     if (err) {
         CloseLog();
-        RemoveTree(fs_, draft);
+        RemoveTree(fs_, draft, NoPause);
         return err;
     }
     begun_ = true;
@@ -606,13 +588,12 @@ int CJournal::RollBack() {
     CloseLog();
     std::string log;
     std::vector<std::uint32_t> records;
-    int err = ReadLog(fs_, folder_, log);
-    if (IsMissing(err) || (!err && IsUnused(log))) {
-        // Begin failed before the log was whole: no change was made.
-        err = RemoveJournal(fs_, folder_);
-    } else if (!err) {
-        err = ParseLog(log, records) ? UndoAll(fs_, root_, folder_, log, records) : EINVAL;
-    }
+    JournalState state = JournalState::Unfinished;
+    // Every record is undone, a commit mark whose flush failed included.
+    int err = ReadJournal(fs_, folder_, log, records, state);
+    if (!err)
+        err = records.empty() ? RemoveJournal(fs_, folder_)
+                              : UndoAll(fs_, root_, folder_, log, records);
     if (!err) begun_ = false;
     return err;
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -110,26 +111,62 @@ bool CreateFolderPath(IFileSystem& fs, const std::string& path, mode_t mode,
     return MakeFolderQuietly(fs, path, mode, sleep);
 }
 
+namespace {
+
+// A removal tried quietly; what is gone meanwhile counts as removed.
+int RemoveQuietly(const std::function<int()>& remove, const SleepFunction& sleep) {
+    const int err = TryQuietly(remove, sleep);
+    return IsMissing(err) ? 0 : err;
+}
+
+// How a removal of a tree treats a folder that stays (unlistable, or refusing its removal).
+enum class Folders {
+    MustGo,   // it stops the removal with its errno
+    MayStay,  // it is left; only the files beneath it must go
+};
+
+int RemoveEntry(IFileSystem& fs, const std::string& path, FileType type, const SleepFunction& sleep,
+                Folders folders);
+
+// Removes what `folder` (ending in "/") holds: 0, or the errno that stopped it.
+int RemoveContents(IFileSystem& fs, const std::string& folder, const SleepFunction& sleep,
+                   Folders folders) {
+    std::vector<FolderEntry> entries;
+    if (int err = fs.ListFolder(folder, entries))
+        return IsMissing(err) || folders == Folders::MayStay ? 0 : err;
+    // The listing reports a link as a link, so a link to a folder is unlinked and never
+    // descended into.
+    for (const FolderEntry& entry : entries)
+        if (int err = RemoveEntry(fs, folder + entry.name, entry.type, sleep, folders)) return err;
+    return 0;
+}
+
+// Removes the entry at `path`, of type `type`, with everything beneath it.
+int RemoveEntry(IFileSystem& fs, const std::string& path, FileType type, const SleepFunction& sleep,
+                Folders folders) {
+    if (type != FileType::Folder) return RemoveQuietly([&] { return fs.Unlink(path); }, sleep);
+    const std::string folder = NormalizeFolderPath(path);
+    if (int err = RemoveContents(fs, folder, sleep, folders)) return err;
+    const int err = RemoveQuietly([&] { return fs.RemoveFolder(folder); }, sleep);
+    return folders == Folders::MayStay ? 0 : err;
+}
+
+}  // namespace
+
+int RemoveTree(IFileSystem& fs, const std::string& path, const SleepFunction& sleep) {
+    FileStat st;
+    const int err = fs.Lstat(path, st);
+    if (IsMissing(err)) return 0;
+    return err ? err : RemoveEntry(fs, path, st.type, sleep, Folders::MustGo);
+}
+
 bool RemoveFolderTree(IFileSystem& fs, const std::string& path, const SleepFunction& sleep) {
     FileStat st;
     const int err = fs.Lstat(path, st);
     if (IsMissing(err)) return true;
     if (err != 0 || st.type != FileType::Folder) return false;
-
-    const std::string folder = NormalizeFolderPath(path);
-    std::vector<FolderEntry> entries;
-    if (fs.ListFolder(folder, entries) == 0) {
-        for (const auto& entry : entries) {
-            const std::string child = folder + entry.name;
-            // The listing reports a link as a link, so a link to a folder is unlinked here
-            // and never descended into.
-            const bool ok = entry.type == FileType::Folder ? RemoveFolderTree(fs, child, sleep)
-                                                           : DeleteFileQuiet(fs, child, sleep);
-            if (!ok) return false;
-        }
-    }
-    TryQuietly([&] { return fs.RemoveFolder(folder); }, sleep);
-    return true;
+    // A folder refusing to go (this one included) still counts as done.
+    return RemoveEntry(fs, path, st.type, sleep, Folders::MayStay) == 0;
 }
 
 }  // namespace orvo

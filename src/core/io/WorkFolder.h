@@ -47,11 +47,17 @@ bool CreateFolderPath(IFileSystem& fs, const std::string& path, mode_t mode = 07
                       const SleepFunction& sleep = SleepFor);
 
 // Deletes the folder `path` with everything inside. Symbolic links are removed, never
-// followed. The first child that cannot be removed stops it with false and the folder stays;
-// otherwise the folder itself is removed with up to five attempts and the result is true
-// (also when that final removal failed). True when nothing exists at `path`; false when it
-// is not a folder.
+// followed. The first file that cannot be removed stops it with false and the folder stays;
+// otherwise the folders are removed with up to five attempts each and the result is true (also
+// when a folder's removal failed). True when nothing exists at `path`; false when it is not a
+// folder.
 bool RemoveFolderTree(IFileSystem& fs, const std::string& path,
                       const SleepFunction& sleep = SleepFor);
+
+// Deletes whatever is at `path` (a file, a link as a link, or a folder with everything inside),
+// each removal tried up to five times. 0 when nothing is there afterwards, else the errno of the
+// look-up, listing or removal that stopped it, so a caller can say why (a medium that may not
+// be written, rather than a folder left not empty).
+int RemoveTree(IFileSystem& fs, const std::string& path, const SleepFunction& sleep = SleepFor);
 
 }  // namespace orvo

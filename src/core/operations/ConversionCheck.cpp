@@ -125,7 +125,7 @@ void CheckManagementRenames(IFileSystem& fs, const std::string& folder,
         const std::string from = ResolveFileName(fs, folder + rename.search);
         if (fs.Stat(from, st) != 0 || st.type != FileType::File) continue;
         const std::string to = ResolveFileName(fs, folder + rename.replacement);
-        if (to == from || fs.Lstat(to, st) != 0) continue;
+        if (fs.Lstat(to, st) != 0) continue;
         const Kind kind = st.type == FileType::Link   ? Kind::Link
                           : st.type == FileType::File ? Kind::NameTaken
                                                       : Kind::FolderInTheWay;
