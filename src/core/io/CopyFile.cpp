@@ -11,12 +11,6 @@
 namespace orvo {
 namespace {
 
-// File systems without Unix modes or times (FAT media) refuse to set them; the copy is
-// still good.
-bool NotKept(int err) {
-    return err == EPERM || err == EOPNOTSUPP;
-}
-
 // Copies until the end of `in`. `expected`: the size the source had; the buffer is no larger
 // than it needs to be for a small file (one read and the end), but a file that grew meanwhile
 // is still copied whole.
@@ -54,10 +48,12 @@ int CopyFileReplacing(IFileSystem& fs, const std::string& from, const std::strin
     if (err) return err;
 
     const std::string& temp = replace.temporaryPath();
+    // File systems without Unix modes or times (FAT media) refuse to set them; the copy is
+    // still good.
     const int modeErr = fs.ChangeMode(temp, mode ? *mode : NewFileMode(source.mode));
-    if (modeErr && !NotKept(modeErr)) return modeErr;
+    if (modeErr && !IsNotKeptByFileSystem(modeErr)) return modeErr;
     const int timeErr = fs.SetModifiedTime(temp, source.modified);
-    if (timeErr && !NotKept(timeErr)) return timeErr;
+    if (timeErr && !IsNotKeptByFileSystem(timeErr)) return timeErr;
     return replace.Commit();
 }
 

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+
 namespace orvo {
 
 // The process's umask, read without changing it (0022 when it cannot be read).
@@ -18,6 +20,12 @@ inline mode_t ReplacedFileMode(mode_t oldMode) {
 // The bits a new file or a copy of a file with `mode` gets.
 inline mode_t NewFileMode(mode_t mode) {
     return mode & 0777 & ~ProcessUmask();
+}
+
+// The errno of setting permission bits or a time on a file system that keeps none (FAT and
+// exFAT; through FUSE often ENOSYS): the file is kept as the file system has it.
+inline bool IsNotKeptByFileSystem(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS;
 }
 
 }  // namespace orvo

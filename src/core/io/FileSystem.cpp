@@ -111,7 +111,8 @@ int WriteFileAtomically(IFileSystem& fs, const std::string& path, const std::str
     if (int err = replace.Create(0600)) return err;
     if (int err = fs.Write(replace.fd(), data.data(), data.size())) return err;
     if (int err = replace.Flush()) return err;
-    if (int err = fs.ChangeMode(replace.temporaryPath(), mode)) return err;
+    if (int err = fs.ChangeMode(replace.temporaryPath(), mode); err && !IsNotKeptByFileSystem(err))
+        return err;
     return replace.Commit();
 }
 

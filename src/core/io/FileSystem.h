@@ -41,6 +41,9 @@ struct FileStat {
 struct FileSystemSpace {
     std::uint64_t freeBytes = 0;  // available to an unprivileged user
     std::uint64_t nameMax = 0;    // longest file name in bytes
+    // The file system reports no size (0 blocks, as some FUSE file systems do): freeBytes
+    // says nothing.
+    bool sizeUnknown = false;
 };
 
 struct FolderEntry {

@@ -311,8 +311,9 @@ int UndoAll(IFileSystem& fs, const std::string& root, const std::string& folder,
 }
 
 // Rolls back or finishes the journal folder of `medium` and removes it; `state` receives what it
-// held.
-int RecoverJournalFolder(IFileSystem& fs, const std::string& medium, JournalState& state) {
+// held, `hadRecords` whether its log held any record.
+int RecoverJournalFolder(IFileSystem& fs, const std::string& medium, JournalState& state,
+                         bool& hadRecords) {
     const std::string folder = medium + kJournalFolderName + "/";
     FileStat st;
     const int err = fs.Lstat(folder, st);
@@ -325,6 +326,7 @@ int RecoverJournalFolder(IFileSystem& fs, const std::string& medium, JournalStat
     std::vector<std::uint32_t> records;
     // A log that cannot be read, or is not ours, is left alone.
     if (int readErr = ReadJournal(fs, folder, log, records, state)) return readErr;
+    hadRecords = !records.empty();
     if (state == JournalState::Committed || records.empty()) return RemoveJournal(fs, folder);
     return UndoAll(fs, medium, folder, log, records);
 }
@@ -334,28 +336,30 @@ int RecoverJournalFolder(IFileSystem& fs, const std::string& medium, JournalStat
 JournalState FindJournal(IFileSystem& fs, const std::string& root) {
     const std::string medium = NormalizeFolderPath(root);
     const std::string folder = medium + kJournalFolderName + "/";
-    if (!Exists(fs, folder))
-        return Exists(fs, medium + kJournalDraftName) ? JournalState::Unfinished
-                                                      : JournalState::None;
+    // A draft: a Begin that did not finish, before any change.
+    const bool draft = Exists(fs, medium + kJournalDraftName);
+    if (!Exists(fs, folder)) return draft ? JournalState::Unfinished : JournalState::None;
     std::string log;
     std::vector<std::uint32_t> records;
     // A log that cannot be read still marks a journal, one recovery will not apply.
     JournalState state = JournalState::Committed;
     ReadJournal(fs, folder, log, records, state);
-    return state;
+    return draft && records.empty() ? JournalState::Unfinished : state;
 }
 
 int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found) {
     const std::string medium = NormalizeFolderPath(root);
     JournalState ignored;
     JournalState& state = found ? *found : ignored;
-    if (int err = RecoverJournalFolder(fs, medium, state)) return err;
-    // A draft holds no change: the Begin that made it never put it in place.
     const std::string draft = medium + kJournalDraftName;
-    bool present = false;
-    if (int err = Look(fs, draft, present)) return err;
-    if (!present) return 0;
-    if (state == JournalState::None) state = JournalState::Unfinished;
+    bool draftPresent = false;
+    if (int err = Look(fs, draft, draftPresent)) return err;
+    bool hadRecords = false;
+    if (int err = RecoverJournalFolder(fs, medium, state, hadRecords)) return err;
+    if (!draftPresent) return 0;
+    // A draft holds no change: the Begin that made it never finished, and a journal folder
+    // without records beside it was part of that Begin.
+    if (!hadRecords) state = JournalState::Unfinished;
     return RemoveTree(fs, draft, NoPause);
 }
 
@@ -374,38 +378,43 @@ int CJournal::CloseLog() {
 }
 
 int CJournal::Begin() {
-    // The journal is made whole under another name and put in place with one rename: a medium
-    // never holds a journal folder of a Begin that did not finish.
+    // The log is made whole under another name at the root and moved into the journal folder
+    // last: while the draft is there, the journal folder is a Begin that did not finish. No
+    // folder is renamed (a folder renamed on FAT through FUSE loses its entries).
     bool present = false;
     if (int err = Look(fs_, folder_, present)) return err;
     if (present) return EEXIST;
-    const std::string draft = root_ + kJournalDraftName + "/";
+    const std::string draft = root_ + kJournalDraftName;
     if (int err = RemoveTree(fs_, draft, NoPause))
         return err;  // left by a Begin that did not finish
+    bool madeFolder = false;
     int err = MakeDraft(draft);
-    if (!err) err = fs_.RenameNoReplace(root_ + kJournalDraftName, root_ + kJournalFolderName);
+    if (!err) err = fs_.MakeFolder(folder_, 0700);
+    madeFolder = err == 0;
+    for (const char* sub : {"kept", "work"})
+        if (!err) err = fs_.MakeFolder(folder_ + sub, 0700);
+    if (!err) err = SyncFolder(fs_, folder_);
+    if (!err) err = fs_.RenameNoReplace(draft, folder_ + "log");
+    if (!err) err = SyncFolder(fs_, folder_);
+    if (!err) err = SyncFolder(fs_, root_);
     if (err) {
         CloseLog();
+        if (madeFolder) RemoveJournal(fs_, folder_);
         RemoveTree(fs_, draft, NoPause);
         return err;
     }
     begun_ = true;
-    return SyncFolder(fs_, root_);
+    return 0;
 }
 
 int CJournal::MakeDraft(const std::string& draft) {
-    if (int err = fs_.MakeFolder(draft, 0700)) return err;
-    for (const char* sub : {"kept", "work"}) {
-        if (int err = fs_.MakeFolder(draft + sub, 0700)) return err;
-    }
-    if (int err = fs_.OpenFile(
-            draft + "log", kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600, log_)) {
+    if (int err = fs_.OpenFile(draft, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow,
+                               0600, log_)) {
         log_ = -1;
         return err;
     }
     if (int err = fs_.Write(log_, kHeader.data(), kHeader.size())) return err;
-    if (int err = fs_.Sync(log_)) return err;
-    return SyncFolder(fs_, draft);
+    return fs_.Sync(log_);
 }
 
 bool CJournal::Owns(std::string_view path) const {

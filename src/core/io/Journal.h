@@ -7,8 +7,9 @@
 //   .orvo-journal/kept/N   files replaced or deleted, moved here instead (a rename)
 //   .orvo-journal/work/    scratch files of the run (copies, temporaries)
 //
-// Begin makes the journal durable before the first change (built as .orvo-journal-new and
-// renamed into place, so the folder always holds a whole log). Each record is written before its
+// Begin makes the journal durable before the first change: the log is written and flushed as
+// .orvo-journal-new at the root, the folders are made, and the log is moved into them last, so
+// a journal folder without records beside a draft is a Begin that did not finish. Each record is written before its
 // change without a flush of its own (a run of renames may be recorded in one write before the
 // first of them, NoteRenamedAhead): a process that dies leaves every record of what it did.
 // Commit makes the changes durable, marks the log committed and removes the journal (the
@@ -36,7 +37,7 @@
 namespace orvo {
 
 inline constexpr const char* kJournalFolderName = ".orvo-journal";
-// Where Begin makes the journal before it puts it in place.
+// The log while Begin makes the journal.
 inline constexpr const char* kJournalDraftName = ".orvo-journal-new";
 
 enum class JournalState {
@@ -64,9 +65,9 @@ public:
     CJournal(const CJournal&) = delete;
     CJournal& operator=(const CJournal&) = delete;
 
-    // Creates the journal (EEXIST when one is there already) and makes it durable: made as a
-    // draft (kJournalDraftName), flushed, then renamed into place. A draft left by a Begin that
-    // did not finish is removed first.
+    // Creates the journal (EEXIST when one is there already) and makes it durable: the log
+    // made as a draft (kJournalDraftName), flushed, then moved into the new journal folder. A
+    // draft left by a Begin that did not finish is removed first.
     int Begin();
 
     const std::string& root() const { return root_; }

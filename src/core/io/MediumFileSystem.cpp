@@ -101,6 +101,7 @@ int CMediumFileSystem::SetMediumRoot(const std::string& folder) {
     rootFd_ = -1;
     rootError_ = 0;
     rootFolder_ = NormalizeFolderPath(folder);
+    noReplace_.store(posix::NoReplaceRename::Unknown);
     rootKey_ = folder.empty() ? std::string() : KeyOf(folder);
     if (rootKey_.empty()) return 0;
     // The folder the user named, reached through links or not.
@@ -345,9 +346,9 @@ int CMediumFileSystem::RenameBelow(const std::string& from, const std::string& t
     const Folder toFolder = ParentOf(to, toName);
     if (toFolder.error()) return toFolder.error();
     lock.unlock();
-    const int err =
-        replace ? Result(::renameat(fromFolder.fd(), fromName, toFolder.fd(), toName))
-                : posix::RenameNoReplaceAt(fromFolder.fd(), fromName, toFolder.fd(), toName);
+    const int err = replace ? Result(::renameat(fromFolder.fd(), fromName, toFolder.fd(), toName))
+                            : posix::RenameNoReplaceAt(fromFolder.fd(), fromName, toFolder.fd(),
+                                                       toName, noReplace_);
     if (err == 0) {
         lock.lock();
         Forget(from);

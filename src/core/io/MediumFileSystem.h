@@ -31,6 +31,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,7 @@
 #include <unordered_set>
 
 #include "core/io/FileSystem.h"
+#include "core/io/PosixCalls.h"
 
 namespace orvo {
 
@@ -134,6 +136,8 @@ private:
     std::shared_ptr<OpenFolder> root_;
     int rootFd_ = -1;    // root_'s descriptor, for use under mutex_
     int rootError_ = 0;  // errno of opening the root; 0 when rootFd_ is open
+    // How the medium's file system renames without replacing (learnt once per medium).
+    std::atomic<posix::NoReplaceRename> noReplace_{posix::NoReplaceRename::Unknown};
     int runs_ = 0;
     struct Held {
         std::shared_ptr<OpenFolder> folder;  // null: the slot is free

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <vector>
 
 #include "core/io/FileSystem.h"
@@ -19,9 +20,21 @@ int OpenFlagsOf(unsigned flags);
 // does not give is taken with fstatat, not following links.
 int ListOpenFolder(int fd, std::vector<FolderEntry>& out);
 
-// renameat2 RENAME_NOREPLACE, or on file systems without it: link the new name (fails when
-// it exists), then drop the old one. Names are relative to their folders (AT_FDCWD: plain
-// paths).
-int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
+// How a file system lets a rename refuse to replace, found out by the first rename that needs
+// it and kept for the file system's later ones (one per medium).
+enum class NoReplaceRename : int {
+    Unknown,
+    Flag,  // renameat2 RENAME_NOREPLACE
+    Link,  // link the new name (fails when it exists), then drop the old one
+    // Neither (exFAT, FAT and NTFS through FUSE; a folder everywhere): look whether the new name
+    // is taken, then rename. Safe while the medium lock keeps this program's other runs away.
+    Look,
+};
+
+// Renames without replacing, the way `how` says (learnt on the first call). EEXIST when `to`
+// exists, also in another letter case on a file system that ignores case. Names are relative
+// to their folders (AT_FDCWD: plain paths).
+int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to,
+                      std::atomic<NoReplaceRename>& how);
 
 }  // namespace orvo::posix

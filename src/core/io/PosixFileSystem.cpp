@@ -85,9 +85,26 @@ int ListOpenFolder(int fd, std::vector<FolderEntry>& out) {
     return errno;
 }
 
-int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) {
-    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
+namespace {
+
+bool NoFlagRename(int err) {
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+// A file system, or a kind of entry, that has no hard links.
+bool NoHardLink(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
+}
+
+int LookThenRename(int fromDir, const char* from, int toDir, const char* to) {
+    struct stat st;
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
+}
+
+// 0, or the errno of linking; a link made and its source not dropped is undone.
+int LinkThenUnlink(int fromDir, const char* from, int toDir, const char* to) {
     if (::linkat(fromDir, from, toDir, to, 0) != 0) return errno;
     if (::unlinkat(fromDir, from, 0) != 0) {
         const int err = errno;
@@ -95,6 +112,33 @@ int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) 
         return err;
     }
     return 0;
+}
+
+}  // namespace
+
+int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to,
+                      std::atomic<NoReplaceRename>& how) {
+    NoReplaceRename known = how.load(std::memory_order_relaxed);
+    if (known == NoReplaceRename::Unknown || known == NoReplaceRename::Flag) {
+        if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) {
+            how.store(NoReplaceRename::Flag, std::memory_order_relaxed);
+            return 0;
+        }
+        if (!NoFlagRename(errno)) return errno;
+        known = NoReplaceRename::Unknown;
+    }
+    if (known == NoReplaceRename::Unknown || known == NoReplaceRename::Link) {
+        const int err = LinkThenUnlink(fromDir, from, toDir, to);
+        if (err == 0) how.store(NoReplaceRename::Link, std::memory_order_relaxed);
+        if (!NoHardLink(err)) return err;
+        // A folder has no hard links even where files do: only a file's failure teaches
+        // that the file system has none.
+        struct stat st;
+        if (known == NoReplaceRename::Unknown &&
+            ::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            how.store(NoReplaceRename::Look, std::memory_order_relaxed);
+    }
+    return LookThenRename(fromDir, from, toDir, to);
 }
 
 }  // namespace posix
@@ -175,6 +219,7 @@ public:
         if (::fstatvfs(fd, &st) != 0) return errno;
         out.freeBytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
         out.nameMax = st.f_namemax;
+        out.sizeUnknown = st.f_blocks == 0;
         return 0;
     }
 
@@ -185,16 +230,18 @@ public:
         return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
     }
 
+    // The paths may lie on any file system: what one offers is not kept for the next rename.
     int RenameNoReplace(const std::string& from, const std::string& to) override {
+        std::atomic<posix::NoReplaceRename> how{posix::NoReplaceRename::Unknown};
         const SplitPath source(from), target(to);
         if (source.usable() && target.usable() && source.folder == target.folder) {
             std::lock_guard lock(mutex_);
             if (const int dir = HeldFolder(source.folder); dir >= 0)
-                return RenameNoReplaceAt(dir, source.name, dir, target.name);
+                return RenameNoReplaceAt(dir, source.name, dir, target.name, how);
         } else {
             LetFolderGo();
         }
-        return RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+        return RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), how);
     }
 
     int Unlink(const std::string& path) override {

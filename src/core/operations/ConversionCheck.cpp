@@ -153,7 +153,8 @@ std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session,
     CheckManagementRenames(session.fs(), files.surveyFolder, kSurveyTextRenames, obstacles);
     const std::uint64_t copied =
         cadastral ? CheckDeliverablePlacement(session, space.nameMax, obstacles, keep) : 0;
-    if (space.freeBytes != 0 || space.nameMax != 0) {
+    // Where the size is unknown the conversion relies on its roll back when the medium fills.
+    if (!space.sizeUnknown && (space.freeBytes != 0 || space.nameMax != 0)) {
         const std::uint64_t needed =
             copied + ManagementFileBytes(session.fs(), files) + kJournalAllowance +
             kJournalBytesPerEntry * static_cast<std::uint64_t>(session.GetDeliverableCount());

@@ -33,8 +33,8 @@ TEST(WriteFileAtomically, AnyFailingStepLeavesOriginalUntouched) {
     const struct {
         FsOp op;
         int error;
-    } cases[] = {{FsOp::OpenFile, EACCES}, {FsOp::Write, ENOSPC},     {FsOp::Sync, EIO},
-                 {FsOp::Close, EIO},       {FsOp::ChangeMode, EPERM}, {FsOp::Rename, EIO}};
+    } cases[] = {{FsOp::OpenFile, EACCES}, {FsOp::Write, ENOSPC},   {FsOp::Sync, EIO},
+                 {FsOp::Close, EIO},       {FsOp::ChangeMode, EIO}, {FsOp::Rename, EIO}};
     for (const auto& c : cases) {
         test::TempFolder dir;
         const std::string path = dir / "a.xml";
@@ -46,6 +46,19 @@ TEST(WriteFileAtomically, AnyFailingStepLeavesOriginalUntouched) {
         std::vector<FolderEntry> entries;
         ASSERT_EQ(0, RealFileSystem().ListFolder(dir.path(), entries));
         EXPECT_EQ(1u, entries.size()) << "temporary file left behind, op " << int(c.op);
+    }
+}
+
+// FAT and exFAT keep no permission bits: refusing to set them does not stop the save.
+TEST(WriteFileAtomically, FileSystemWithoutPermissionBitsStillSaves) {
+    for (int error : {EPERM, EOPNOTSUPP, ENOSYS}) {
+        test::TempFolder dir;
+        const std::string path = dir / "a.xml";
+        test::WriteFile(path, "original bytes");
+        FaultyFileSystem fs;
+        fs.Fail(FsOp::ChangeMode, error, {}, 0, -1);
+        EXPECT_EQ(0, WriteFileAtomically(fs, path, "replacement")) << error;
+        EXPECT_EQ("replacement", test::ReadFile(path));
     }
 }
 

@@ -512,6 +512,7 @@ TEST(JournalLog, JournalWithoutRecordsIsRemoved) {
         const char* log;     // nullptr: none
         bool scratch;        // work/scratch is there
         JournalState found;
+        bool draftBeside = false;  // the log's draft at the root, as Begin makes it
     };
     const Case cases[] = {
         {"log empty", ".orvo-journal", "", true, JournalState::Unfinished},
@@ -522,6 +523,10 @@ TEST(JournalLog, JournalWithoutRecordsIsRemoved) {
         {"no log, nothing else", ".orvo-journal", nullptr, false, JournalState::Committed},
         {"draft", ".orvo-journal-new", "ORVO-JOURNAL 1\nC5:a.txt\n", true,
          JournalState::Unfinished},
+        {"Begin cut short: folder made, log not moved in", ".orvo-journal", nullptr, false,
+         JournalState::Unfinished, true},
+        {"Begin cut short: scratch folders made", ".orvo-journal", nullptr, true,
+         JournalState::Unfinished, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -537,7 +542,8 @@ TEST(JournalLog, JournalWithoutRecordsIsRemoved) {
             test::WriteFile(journal + "work/scratch", "s");
         }
         if (c.log) test::WriteFile(journal + "log", c.log);
-        EXPECT_NE(JournalState::None, FindJournal(RealFileSystem(), root));
+        if (c.draftBeside) test::WriteFile(root + kJournalDraftName, "ORVO-JOURNAL 1\n");
+        EXPECT_EQ(c.found, FindJournal(RealFileSystem(), root));
         JournalState found = JournalState::None;
         EXPECT_EQ(0, RecoverJournal(RealFileSystem(), root, &found));
         EXPECT_EQ(c.found, found);
