@@ -13,7 +13,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config git ca-certificates \
   libbenchmark-dev nlohmann-json3-dev libcli11-dev xvfb xauth fonts-noto-cjk clang \
   libclang-rt-14-dev hyperfine time strace valgrind libutf8proc-dev \
   qt6-pdf-dev qt6-image-formats-plugins libc-l10n desktop-file-utils appstream openbox xdotool x11-utils \
-  qt6-svg-dev exfat-fuse exfatprogs ntfs-3g fusefat dosfstools xfsprogs btrfs-progs fuse3
+  qt6-svg-dev zlib1g-dev exfat-fuse exfatprogs ntfs-3g fusefat dosfstools xfsprogs btrfs-progs fuse3
 
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan

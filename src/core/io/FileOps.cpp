@@ -73,14 +73,15 @@ void CFileOps::BeginWriteBehind() {
     if (writeBehind_ || writeBehindLanes_ <= 0) return;
     cancelled_ = false;
     writeBehind_ = std::make_unique<CWriteBehind>(
-        [this](const PendingChange& c) { return MakeChange(c); }, writeBehindLanes_,
-        [this](std::span<const PendingChange> changes) { AnnounceRenames(changes); });
+        [this](const PendingChange& c) { return MakeChange(c); }, writeBehindLanes_);
 }
 
 bool CFileOps::EndWriteBehind() {
     if (!writeBehind_) return true;
     const bool ok = Settle();
     writeBehind_.reset();
+    held_.clear();
+    brought_.clear();
     cancelled_ = false;
     return ok;
 }
@@ -94,21 +95,33 @@ int CFileOps::MakeChange(const PendingChange& change) {
     return DeleteOnce(change.path, removed);
 }
 
-// On a lane: the renames that lead `changes` are announced to the file system (a journal
-// records them in one go).
-void CFileOps::AnnounceRenames(std::span<const PendingChange> changes) {
-    thread_local std::vector<RenameAhead> renames;
-    renames.clear();
-    for (const PendingChange& change : changes) {
-        if (change.kind != PendingChange::Kind::Rename) break;
-        renames.push_back({change.path, change.to});
+// Changes are recorded ahead in batches this large: a flush of the log for each batch, while
+// the lanes work on the batch before it.
+constexpr std::size_t kRecordedBatch = 4096;
+
+void CFileOps::Push(PendingChange change) {
+    if (!recorder_) {
+        writeBehind_->Push(std::move(change));
+        return;
     }
-    fs_->AnnounceRenames(renames);
+    if (change.kind == PendingChange::Kind::Rename) brought_.insert(change.to);
+    held_.push_back(std::move(change));
+    if (held_.size() >= kRecordedBatch) Release();
+}
+
+void CFileOps::Release() {
+    if (held_.empty()) return;
+    // Unrecorded (a full medium, a failing disk), each change is recorded as it is made, and
+    // fails there.
+    recorder_->RecordAhead(held_);
+    for (PendingChange& change : held_) writeBehind_->Push(std::move(change));
+    held_.clear();
 }
 
 bool CFileOps::Settle() {
     if (!writeBehind_) return true;
     if (cancelled_) return false;
+    Release();
     bool failed = false;
     while (const auto failure = writeBehind_->Wait()) {
         failed = true;
@@ -118,6 +131,7 @@ bool CFileOps::Settle() {
             break;
         }
     }
+    brought_.clear();
     // The listings were taken again while later changes still waited.
     if (failed) NoteUnknown();
     return !cancelled_;
@@ -254,10 +268,10 @@ bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& t
         const std::string target = cache_->ResolveFileName(to);
         // A folder's changes keep their order on its lane; one between folders is made here.
         if ((target == to || target == source) && FolderPartOf(source) == FolderPartOf(to)) {
+            if (recorder_ && brought_.count(source) && !Settle()) return false;
             NoteRemoved(source);
             NoteCreated(to);
-            writeBehind_->Push(
-                PendingChange::Of(PendingChange::Kind::Rename, std::move(source), to, from));
+            Push(PendingChange::Of(PendingChange::Kind::Rename, std::move(source), to, from));
             return true;
         }
     }
@@ -311,7 +325,7 @@ bool CFileOps::DeleteFileWithRetry(const std::string& path) {
         const CFolderIndex* index = cache_->Index(std::string(FolderPartOf(target)));
         if (index && index->TypeOf(FileNameOf(target)) == FileType::File) {
             NoteRemoved(target);
-            writeBehind_->Push(PendingChange::Of(PendingChange::Kind::Delete, target, {}, path));
+            Push(PendingChange::Of(PendingChange::Kind::Delete, target, {}, path));
             return true;
         }
     }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "core/io/FileSystem.h"
 #include "core/io/Prompt.h"
@@ -54,6 +56,9 @@ public:
     void SetWriteBehindLanes(int lanes) { writeBehindLanes_ = lanes; }
     int writeBehindLanes() const { return writeBehindLanes_; }
     void BeginWriteBehind();
+    // The changes pushed to the lanes are recorded ahead by `recorder` (borrowed; null: none)
+    // in batches, each batch before its first change is made.
+    void SetChangeRecorder(IChangeRecorder* recorder) { recorder_ = recorder; }
     // Waits for the pending changes. False when one failed and the user chose Cancel.
     bool EndWriteBehind();
 
@@ -139,7 +144,11 @@ private:
     // One attempt to delete the file at the resolved `target` (quiet retries included): 0 when
     // nothing but perhaps a folder is there afterwards; `removed` tells whether a file went.
     int DeleteOnce(const std::string& target, bool& removed);
-    void AnnounceRenames(std::span<const PendingChange> changes);
+    // A change for the lanes: held until its batch is recorded ahead (with a recorder), else
+    // pushed at once.
+    void Push(PendingChange change);
+    // Records the held changes ahead and hands them to the lanes.
+    void Release();
     int MakeChange(const PendingChange& change);
     // Tell the name cache, when there is one, of a created or removed file, or that the
     // outcome of a change is unknown.
@@ -156,6 +165,11 @@ private:
     std::unique_ptr<CWriteBehind> writeBehind_;
     int writeBehindLanes_ = 0;
     bool cancelled_ = false;  // a write-behind change failed and the user chose Cancel
+    IChangeRecorder* recorder_ = nullptr;
+    std::vector<PendingChange> held_;
+    // The names that renames pushed since the lanes last settled bring: a rename from one of
+    // them waits for the lanes, so nothing recorded ahead can look made before it is.
+    std::unordered_set<std::string> brought_;
 };
 
 }  // namespace orvo

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +18,6 @@
 namespace orvo {
 
 enum class FileType { None, File, Folder, Link, Other };
-
-// A rename a thread is about to make with RenameNoReplace (IFileSystem::AnnounceRenames).
-struct RenameAhead {
-    std::string_view from;
-    std::string_view to;
-};
 
 struct FileStat {
     FileType type = FileType::None;
@@ -112,12 +105,6 @@ public:
     // removes a folder, and at the end of the outermost run. Wrappers pass both on.
     virtual void BeginRun() {}
     virtual void EndRun() {}
-
-    // The renames (RenameNoReplace) the calling thread makes next, in this order. A file
-    // system that records every change before making it may record these now, all in one go,
-    // and then make them without a record each. `renames` must stay valid until the thread
-    // announces again; an empty list ends the announcement. Others ignore it.
-    virtual void AnnounceRenames(std::span<const RenameAhead> renames) { (void)renames; }
 
     // The folder of the medium now worked on ("" for none); loading a medium sets it. A file
     // system confined to the medium (CMediumFileSystem) opens it and resolves every path below

@@ -1,10 +1,14 @@
 #include "core/io/Journal.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <thread>
 #include <vector>
@@ -16,20 +20,16 @@
 namespace orvo {
 namespace {
 
-constexpr std::string_view kHeader = "ORVO-JOURNAL 1\n";
+constexpr std::string_view kHeader = "ORVO-JOURNAL 2\n";
+// The log of an earlier version: records without checksums or contents.
+constexpr std::string_view kHeaderV1 = "ORVO-JOURNAL 1\n";
 
-// The renames a thread announced to a journal and recorded ahead, and how many it has made.
-struct Announced {
-    const CJournal* journal = nullptr;
-    std::span<const RenameAhead> renames;
-    std::size_t made = 0;
-};
-thread_local Announced t_announced;
-
-// Record kinds. Each record is the kind, then its fields as "<length>:<bytes>", then "\n".
+// Record kinds. Each record is the kind, then its fields as "<length>:<bytes>", then (from
+// version 2) "#" and the CRC-32 of the record so far in eight hexadecimal digits, then "\n".
 enum : char {
     kCreated = 'C',        // path: a new file
-    kRenamed = 'R',        // from, to
+    kRenamed = 'R',        // from, to, and (version 2) the content of a created `from`
+                           // ("<size>:<crc>", or empty)
     kKept = 'K',           // path, name in kept/: the file was moved into the journal
     kFolderMade = 'D',     // path
     kFolderRemoved = 'E',  // path, mode (octal)
@@ -38,24 +38,38 @@ enum : char {
     kCommitted = 'X',
 };
 
+unsigned long Crc(std::string_view bytes, unsigned long crc = 0) {
+    while (!bytes.empty()) {
+        const auto chunk = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), chunk);
+        bytes.remove_prefix(chunk);
+    }
+    return crc;
+}
+
 // Appends one record to `out`.
 void AppendRecord(std::string& out, char op, std::initializer_list<std::string_view> fields) {
+    const std::size_t start = out.size();
     out += op;
     for (std::string_view f : fields) {
         out += std::to_string(f.size());
         out += ':';
         out += f;
     }
-    out += '\n';
+    char sum[12];
+    std::snprintf(sum, sizeof sum, "#%08lx\n",
+                  Crc(std::string_view(out).substr(start)) & 0xFFFFFFFFul);
+    out += sum;
 }
 
 // The number of fields of each kind of record; -1 for a kind no journal writes.
-int FieldCount(char kind) {
+int FieldCount(char kind, int version) {
     switch (kind) {
         case kCreated:
         case kFolderMade:
             return 1;
         case kRenamed:
+            return version >= 2 ? 3 : 2;
         case kKept:
         case kFolderRemoved:
         case kMode:
@@ -79,9 +93,16 @@ bool IsMissing(int err) {
     return err == ENOENT || err == ENOTDIR;
 }
 
+// The version of a log, from its header; 0 when it is not a journal log.
+int VersionOf(std::string_view log) {
+    if (log.starts_with(kHeader)) return 2;
+    if (log.starts_with(kHeaderV1)) return 1;
+    return 0;
+}
+
 // True for a log that holds no record: a journal whose log is only this far was never used.
 bool IsUnused(std::string_view log) {
-    return kHeader.starts_with(log);
+    return kHeader.starts_with(log) || kHeaderV1.starts_with(log);
 }
 
 // Whether anything is at `path`: 0 with `present` set, or the errno that leaves it unknown
@@ -99,15 +120,29 @@ bool Exists(IFileSystem& fs, const std::string& path) {
 }
 
 // Reads the record starting at `at` and moves `at` past it. Returns 1 for a whole record, 0
-// for one cut short at the end of the log (the process died while writing it: its change was
-// never made) and -1 for a whole record that no journal writes (an unknown kind, a wrong
-// number of fields).
-int ReadRecord(std::string_view log, std::size_t& at, Record& out) {
+// for one cut short or (version 2) failing its checksum: the process died or the power went
+// while it was written, and no change was made after it. -1 for a whole record of version 1
+// that no journal writes (an unknown kind, a wrong number of fields).
+int ReadRecord(std::string_view log, int version, std::size_t& at, Record& out) {
+    const std::size_t start = at;
     out.kind = log[at++];
-    const int count = FieldCount(out.kind);
+    const int count = FieldCount(out.kind, version);
     int fields = 0;
     while (at < log.size()) {
-        if (log[at] == '\n') {
+        if (version >= 2 && log[at] == '#') {
+            const std::size_t end = at + 10;  // '#', eight digits, '\n'
+            if (end > log.size() || log[end - 1] != '\n') return 0;
+            unsigned long sum = 0;
+            const char* digits = log.data() + at + 1;
+            const auto [p, ec] = std::from_chars(digits, digits + 8, sum, 16);
+            if (ec != std::errc() || p != digits + 8 ||
+                sum != (Crc(log.substr(start, at - start)) & 0xFFFFFFFFul))
+                return 0;
+            at = end;
+            // A whole record no journal writes: the log is not ours.
+            return fields == count ? 1 : -1;
+        }
+        if (version < 2 && log[at] == '\n') {
             ++at;
             return fields == count ? 1 : -1;
         }
@@ -117,7 +152,7 @@ int ReadRecord(std::string_view log, std::size_t& at, Record& out) {
         if (ec != std::errc() || colon >= log.size() || log[colon] != ':' ||
             length > log.size() - colon - 1)
             return 0;
-        if (count < 0 || fields == count) return -1;
+        if (count < 0 || fields == count) return version >= 2 ? 0 : -1;
         out.fields[static_cast<std::size_t>(fields++)] = log.substr(colon + 1, length);
         at = colon + 1 + length;
     }
@@ -127,12 +162,13 @@ int ReadRecord(std::string_view log, std::size_t& at, Record& out) {
 // Where each whole record of a log starts; the records are read again from there, so a log
 // costs four bytes per record however it is made. False when the log is not a journal log.
 bool ParseLog(std::string_view log, std::vector<std::uint32_t>& out) {
-    if (!log.starts_with(kHeader)) return false;
+    const int version = VersionOf(log);
+    if (version == 0) return false;
     std::size_t at = kHeader.size();
     while (at < log.size()) {
         const std::size_t start = at;
         Record record;
-        const int read = ReadRecord(log, at, record);
+        const int read = ReadRecord(log, version, at, record);
         if (read < 0) return false;
         if (read == 0) break;
         out.push_back(static_cast<std::uint32_t>(start));
@@ -144,7 +180,7 @@ bool ParseLog(std::string_view log, std::vector<std::uint32_t>& out) {
 Record RecordAt(std::string_view log, std::uint32_t start) {
     std::size_t at = start;
     Record record;
-    ReadRecord(log, at, record);
+    ReadRecord(log, VersionOf(log), at, record);
     return record;
 }
 
@@ -152,6 +188,34 @@ bool IsCommitted(std::string_view log, const std::vector<std::uint32_t>& records
     for (std::uint32_t start : records)
         if (log[start] == kCommitted) return true;
     return false;
+}
+
+// "<size>:<crc>" of created content.
+std::string ContentField(std::uint64_t size, unsigned long crc) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%llu:%08lx", static_cast<unsigned long long>(size),
+                  crc & 0xFFFFFFFFul);
+    return text;
+}
+
+// True when the regular file at `path` holds the content `field` describes.
+bool HoldsContent(IFileSystem& fs, const std::string& path, std::string_view field) {
+    FileStat st;
+    if (fs.Lstat(path, st) != 0 || st.type != FileType::File) return false;
+    int fd = -1;
+    if (fs.OpenFile(path, kOpenRead | kOpenNoFollow, 0, fd) != 0) return false;
+    unsigned long crc = 0;
+    std::uint64_t size = 0;
+    std::string buffer(std::size_t{64} << 10, '\0');
+    int err = 0;
+    for (;;) {
+        std::size_t got = 0;
+        if ((err = fs.Read(fd, buffer.data(), buffer.size(), got)) != 0 || got == 0) break;
+        crc = Crc(std::string_view(buffer.data(), got), crc);
+        size += got;
+    }
+    fs.Close(fd);
+    return err == 0 && field == ContentField(size, crc);
 }
 
 mode_t ParseMode(std::string_view text) {
@@ -187,8 +251,10 @@ int SyncFolder(IFileSystem& fs, const std::string& folder) {
 }
 
 // Undoes one record; the medium is looked at first, so a change that never happened or was
-// undone already is left alone. `root` and `keptFolder` end in "/".
-int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder, const Record& r) {
+// undone already is left alone. `root` and `keptFolder` end in "/". What recovery must be
+// told goes into `report`.
+int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder, const Record& r,
+         JournalRecovery& report) {
     const auto path = [&](std::size_t i) { return root + std::string(r.fields[i]); };
     // A commit mark whose flush failed: the run is rolled back all the same.
     if (r.kind == kCommitted) return 0;
@@ -201,6 +267,9 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
     bool present = false;
     switch (r.kind) {
         case kCreated: {
+            // Created files lie under names of their own (temporary names, the work folder);
+            // one that took a name of the medium was renamed there and came back with its
+            // rename's undo, or was found not to be the run's and left where it was.
             const int err = fs.Lstat(path(0), st);
             if (IsMissing(err)) return 0;
             if (err) return err;
@@ -214,6 +283,13 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
             if (!present) return 0;
             if (int err = Look(fs, from, present)) return err;
             if (present) return 0;
+            // A file the run made goes back only while it holds what the run wrote: another
+            // one there is the user's.
+            const std::string_view content = r.fields[2];
+            if (!content.empty() && !HoldsContent(fs, to, content)) {
+                report.leftAlone.push_back(to);
+                return 0;
+            }
             return fs.RenameNoReplace(to, from);
         }
         case kKept: {
@@ -221,7 +297,11 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
             if (int err = Look(fs, kept, present)) return err;
             if (!present) return 0;
             if (int err = Look(fs, original, present)) return err;
-            if (present) return EEXIST;
+            if (present) {
+                report.keptFile = kept;
+                report.takenName = original;
+                return EEXIST;
+            }
             return fs.RenameNoReplace(kept, original);
         }
         case kFolderMade: {
@@ -270,6 +350,39 @@ int RemoveJournal(IFileSystem& fs, const std::string& folder) {
     return RemoveTree(fs, folder, NoPause);
 }
 
+// The files in the journal's kept/ that the records do not account for: those left after a
+// roll back put back everything it keeps, or (committed) those no kept record names. 0, or
+// the errno of listing it; a missing kept/ holds nothing.
+int FindUnaccounted(IFileSystem& fs, const std::string& folder, std::string_view log,
+                    const std::vector<std::uint32_t>& records, bool committed,
+                    std::vector<std::string>& out) {
+    std::vector<FolderEntry> entries;
+    const int err = fs.ListFolder(folder + "kept", entries);
+    if (IsMissing(err)) return 0;
+    if (err) return err;
+    std::unordered_set<std::string_view> named;
+    if (committed) {
+        for (std::uint32_t start : records) {
+            const Record r = RecordAt(log, start);
+            if (r.kind == kKept) named.insert(r.fields[1]);
+        }
+    }
+    for (const FolderEntry& e : entries)
+        if (!named.count(e.name)) out.push_back(folder + "kept/" + e.name);
+    return 0;
+}
+
+// Removes the journal `folder` once it keeps nothing unaccounted for (EEXIST otherwise, with
+// the files in `report`).
+int RemoveAccountedJournal(IFileSystem& fs, const std::string& folder, std::string_view log,
+                           const std::vector<std::uint32_t>& records, bool committed,
+                           JournalRecovery& report) {
+    if (int err = FindUnaccounted(fs, folder, log, records, committed, report.unaccounted))
+        return err;
+    if (!report.unaccounted.empty()) return EEXIST;
+    return RemoveJournal(fs, folder);
+}
+
 // kept/ or work/ in a journal folder without a log: left by a Begin of an earlier version, which
 // made the folder in place (the removal after the commit takes them before the log). What
 // cannot be looked at counts as there.
@@ -302,18 +415,20 @@ int ReadJournal(IFileSystem& fs, const std::string& folder, std::string& log,
 
 // Undoes the records in reverse order, makes the undo durable and removes the journal.
 int UndoAll(IFileSystem& fs, const std::string& root, const std::string& folder,
-            std::string_view log, const std::vector<std::uint32_t>& records) {
+            std::string_view log, const std::vector<std::uint32_t>& records,
+            JournalRecovery& report) {
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
-        if (int err = Undo(fs, root, folder + "kept/", RecordAt(log, *it))) return err;
+        if (int err = Undo(fs, root, folder + "kept/", RecordAt(log, *it), report)) return err;
     }
     if (int err = SyncMedium(fs, root)) return err;
-    return RemoveJournal(fs, folder);
+    return RemoveAccountedJournal(fs, folder, log, records, false, report);
 }
 
-// Rolls back or finishes the journal folder of `medium` and removes it; `state` receives what it
-// held, `hadRecords` whether its log held any record.
-int RecoverJournalFolder(IFileSystem& fs, const std::string& medium, JournalState& state,
+// Rolls back or finishes the journal folder of `medium` and removes it; `report.found`
+// receives what it held, `hadRecords` whether its log held any record.
+int RecoverJournalFolder(IFileSystem& fs, const std::string& medium, JournalRecovery& report,
                          bool& hadRecords) {
+    JournalState& state = report.found;
     const std::string folder = medium + kJournalFolderName + "/";
     FileStat st;
     const int err = fs.Lstat(folder, st);
@@ -327,8 +442,9 @@ int RecoverJournalFolder(IFileSystem& fs, const std::string& medium, JournalStat
     // A log that cannot be read, or is not ours, is left alone.
     if (int readErr = ReadJournal(fs, folder, log, records, state)) return readErr;
     hadRecords = !records.empty();
-    if (state == JournalState::Committed || records.empty()) return RemoveJournal(fs, folder);
-    return UndoAll(fs, medium, folder, log, records);
+    if (state == JournalState::Committed)
+        return RemoveAccountedJournal(fs, folder, log, records, true, report);
+    return UndoAll(fs, medium, folder, log, records, report);
 }
 
 }  // namespace
@@ -347,20 +463,26 @@ JournalState FindJournal(IFileSystem& fs, const std::string& root) {
     return draft && records.empty() ? JournalState::Unfinished : state;
 }
 
-int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found) {
+int RecoverJournal(IFileSystem& fs, const std::string& root, JournalRecovery& report) {
+    report = JournalRecovery{};
     const std::string medium = NormalizeFolderPath(root);
-    JournalState ignored;
-    JournalState& state = found ? *found : ignored;
     const std::string draft = medium + kJournalDraftName;
     bool draftPresent = false;
     if (int err = Look(fs, draft, draftPresent)) return err;
     bool hadRecords = false;
-    if (int err = RecoverJournalFolder(fs, medium, state, hadRecords)) return err;
+    if (int err = RecoverJournalFolder(fs, medium, report, hadRecords)) return err;
     if (!draftPresent) return 0;
     // A draft holds no change: the Begin that made it never finished, and a journal folder
     // without records beside it was part of that Begin.
-    if (!hadRecords) state = JournalState::Unfinished;
+    if (!hadRecords) report.found = JournalState::Unfinished;
     return RemoveTree(fs, draft, NoPause);
+}
+
+int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found) {
+    JournalRecovery report;
+    const int err = RecoverJournal(fs, root, report);
+    if (found) *found = report.found;
+    return err;
 }
 
 CJournal::CJournal(IFileSystem& fs, std::string root)
@@ -430,51 +552,83 @@ std::string_view CJournal::Relative(std::string_view path) const {
     return path.substr(root_.size());
 }
 
-int CJournal::Append(char op, std::initializer_list<std::string_view> fields) {
-    std::string record;
-    AppendRecord(record, op, fields);
-    return WriteRecords(record);
-}
-
-int CJournal::WriteRecords(const std::string& records) {
-    t_announced = Announced{};  // a record of another change ends an announcement
+int CJournal::WriteRecords(const std::string& records, bool flush) {
     if (log_ < 0) return EBADF;
     std::lock_guard lock(mutex_);
     if (appendError_) return appendError_;
     appendError_ = fs_.Write(log_, records.data(), records.size());
+    unflushed_ = true;
+    if (!appendError_ && flush) appendError_ = Flush();
     return appendError_;
 }
 
-int CJournal::NoteRenamedAhead(std::span<const RenameAhead> renames) {
-    t_announced = Announced{};
-    // A rename recorded ahead must undo nothing until it has been made, however many of the
-    // ones before it have been. Its undo moves a file back only when the source is gone, so
-    // the source must stay in place all along: the records stop before a rename whose source
-    // an earlier one brings (a name moved to and away again, as through a temporary name).
-    std::unordered_set<std::string_view> brought;
-    std::string records;
-    std::size_t count = 0;
-    for (; count < renames.size() && !brought.count(renames[count].from); ++count) {
-        const RenameAhead& r = renames[count];
-        brought.insert(r.to);
-        AppendRecord(records, kRenamed, {Relative(r.from), Relative(r.to)});
-    }
-    if (count == 0) return 0;
-    if (int err = WriteRecords(records)) return err;
-    t_announced = Announced{this, renames.first(count), 0};
+int CJournal::Flush() {
+    if (!unflushed_) return 0;
+    // The log's data and size: its folder entry is durable since Begin.
+    if (int err = fs_.Sync(log_)) return err;
+    unflushed_ = false;
     return 0;
 }
 
-bool CJournal::TakeAnnounced(std::string_view from, std::string_view to) {
-    Announced& announced = t_announced;
-    if (announced.journal != this || announced.made == announced.renames.size() ||
-        announced.renames[announced.made].from != from ||
-        announced.renames[announced.made].to != to) {
-        announced = Announced{};
-        return false;
+std::string CJournal::NewKeptName() {
+    return std::to_string(kept_.fetch_add(1, std::memory_order_relaxed));
+}
+
+namespace {
+
+// A change recorded ahead: the rename from -> to, or (`to` empty) the deletion of `from`.
+std::string AheadKey(std::string_view from, std::string_view to) {
+    std::string key;
+    key.reserve(from.size() + to.size() + 1);
+    key += from;
+    key += '\0';
+    key += to;
+    return key;
+}
+
+}  // namespace
+
+int CJournal::RecordAhead(std::span<const PendingChange> changes) {
+    std::string records;
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(changes.size());
+    for (const PendingChange& c : changes) {
+        if (c.kind == PendingChange::Kind::Rename) {
+            if (!Covers(c.path) || !Covers(c.to)) continue;
+            AppendRecord(records, kRenamed, {Relative(c.path), Relative(c.to), {}});
+            entries.emplace_back(AheadKey(c.path, c.to), std::string());
+        } else {
+            if (!Covers(c.path)) continue;
+            std::string kept = NewKeptName();
+            AppendRecord(records, kKept, {Relative(c.path), kept});
+            entries.emplace_back(AheadKey(c.path, {}), folder_ + "kept/" + kept);
+        }
     }
-    ++announced.made;
+    if (records.empty()) return 0;
+    if (int err = WriteRecords(records, true)) return err;
+    std::lock_guard lock(mutex_);
+    for (auto& [key, kept] : entries) ahead_.insert_or_assign(std::move(key), std::move(kept));
+    return 0;
+}
+
+bool CJournal::TakeRecordedRename(const std::string& from, const std::string& to) {
+    {
+        std::lock_guard lock(mutex_);
+        if (ahead_.erase(AheadKey(from, to)) == 0) return false;
+    }
     ForgetCreated(from);
+    return true;
+}
+
+bool CJournal::TakeRecordedDeletion(const std::string& path, std::string& keptPath) {
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = ahead_.find(AheadKey(path, {}));
+        if (it == ahead_.end()) return false;
+        keptPath = std::move(it->second);
+        ahead_.erase(it);
+    }
+    ForgetCreated(path);
     return true;
 }
 
@@ -495,26 +649,65 @@ std::uint64_t CreatedBit(std::string_view path) {
 void CJournal::ForgetCreated(std::string_view path) {
     if ((createdBits_.load(std::memory_order_relaxed) & CreatedBit(path)) == 0) return;
     std::lock_guard lock(mutex_);
-    created_.erase(std::string(path));
+    const std::string key(path);
+    created_.erase(key);
+    written_.erase(key);
 }
 
 int CJournal::NoteCreated(const std::string& path) {
-    const int err = Append(kCreated, {Relative(path)});
+    std::string record;
+    AppendRecord(record, kCreated, {Relative(path)});
+    const int err = WriteRecords(record, false);
     if (!err) {
         std::lock_guard lock(mutex_);
         created_.insert(path);
+        written_[path] = Content{};
         createdBits_.fetch_or(CreatedBit(path), std::memory_order_relaxed);
     }
     return err;
 }
 
+void CJournal::NoteWritten(const std::string& path, const void* data, std::size_t size) {
+    std::lock_guard lock(mutex_);
+    const auto it = written_.find(path);
+    if (it == written_.end()) return;
+    it->second.crc = Crc(std::string_view(static_cast<const char*>(data), size), it->second.crc);
+    it->second.size += size;
+}
+
 int CJournal::NoteRenamed(const std::string& from, const std::string& to) {
+    return KeepAndNoteRenamed(from, to, false);
+}
+
+int CJournal::KeepAndNoteRenamed(const std::string& from, const std::string& to, bool keepTarget) {
+    std::string content;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto it = written_.find(from); it != written_.end())
+            content = ContentField(it->second.size, it->second.crc);
+    }
+    std::string records, kept;
+    if (keepTarget) {
+        FileStat st;
+        if (int err = fs_.Lstat(to, st)) return err;
+        if (st.type == FileType::Folder) return EISDIR;
+        kept = NewKeptName();
+        AppendRecord(records, kKept, {Relative(to), kept});
+    }
+    AppendRecord(records, kRenamed, {Relative(from), Relative(to), content});
+    if (int err = WriteRecords(records, true)) return err;
+    if (keepTarget) {
+        ForgetCreated(to);
+        if (int err = fs_.RenameNoReplace(to, folder_ + "kept/" + kept)) return err;
+    }
     ForgetCreated(from);
-    return Append(kRenamed, {Relative(from), Relative(to)});
+    return 0;
 }
 
 int CJournal::NoteFolderMade(const std::string& path) {
-    return Append(kFolderMade, {Relative(path)});
+    std::string record;
+    AppendRecord(record, kFolderMade, {Relative(path)});
+    return WriteRecords(record, true);
 }
 
 int CJournal::NoteFolderRemoved(const std::string& path) {
@@ -522,34 +715,43 @@ int CJournal::NoteFolderRemoved(const std::string& path) {
     const mode_t mode = fs_.Lstat(path, st) == 0 ? st.mode : 0777;
     char octal[16];
     const auto end = std::to_chars(octal, octal + sizeof octal, static_cast<unsigned>(mode), 8).ptr;
-    return Append(kFolderRemoved, {Relative(path), std::string_view(octal, end - octal)});
+    std::string record;
+    AppendRecord(record, kFolderRemoved, {Relative(path), std::string_view(octal, end - octal)});
+    return WriteRecords(record, true);
 }
 
 int CJournal::NoteMode(const std::string& path, mode_t mode) {
     char octal[16];
     const auto end = std::to_chars(octal, octal + sizeof octal, static_cast<unsigned>(mode), 8).ptr;
-    return Append(kMode, {Relative(path), std::string_view(octal, end - octal)});
+    std::string record;
+    AppendRecord(record, kMode, {Relative(path), std::string_view(octal, end - octal)});
+    return WriteRecords(record, true);
 }
 
 int CJournal::NoteTime(const std::string& path, const timespec& time) {
-    return Append(kTime,
-                  {Relative(path), std::to_string(time.tv_sec), std::to_string(time.tv_nsec)});
+    std::string record;
+    AppendRecord(record, kTime,
+                 {Relative(path), std::to_string(time.tv_sec), std::to_string(time.tv_nsec)});
+    return WriteRecords(record, true);
 }
 
 int CJournal::Keep(const std::string& path) {
     FileStat st;
     if (int err = fs_.Lstat(path, st)) return err;
     if (st.type == FileType::Folder) return EISDIR;
-    const std::string name = std::to_string(kept_.fetch_add(1, std::memory_order_relaxed));
-    if (int err = Append(kKept, {Relative(path), name})) return err;
+    const std::string name = NewKeptName();
+    std::string record;
+    AppendRecord(record, kKept, {Relative(path), name});
+    if (int err = WriteRecords(record, true)) return err;
     ForgetCreated(path);
     return fs_.RenameNoReplace(path, folder_ + "kept/" + name);
 }
 
 int CJournal::Commit() {
     if (int err = SyncMedium(fs_, root_)) return err;
-    if (int err = Append(kCommitted, {})) return err;
-    if (int err = fs_.Sync(log_)) return err;
+    std::string record;
+    AppendRecord(record, kCommitted, {});
+    if (int err = WriteRecords(record, true)) return err;
     CloseLog();
     begun_ = false;
     // Past the commit point: a journal that cannot be removed now is finished by the next
@@ -600,10 +802,13 @@ int CJournal::RollBack() {
     JournalState state = JournalState::Unfinished;
     // Every record is undone, a commit mark whose flush failed included.
     int err = ReadJournal(fs_, folder_, log, records, state);
-    if (!err)
-        err = records.empty() ? RemoveJournal(fs_, folder_)
-                              : UndoAll(fs_, root_, folder_, log, records);
-    if (!err) begun_ = false;
+    JournalRecovery report;
+    if (!err) err = UndoAll(fs_, root_, folder_, log, records, report);
+    if (!err) {
+        begun_ = false;
+        std::lock_guard lock(mutex_);
+        ahead_.clear();
+    }
     return err;
 }
 

@@ -3,19 +3,29 @@
 //
 // The journal is a hidden folder at the medium root, on the medium's own file system:
 //
-//   .orvo-journal/log      one record per change, appended before the change is made
+//   .orvo-journal/log      one record per change, durable before the change is made
 //   .orvo-journal/kept/N   files replaced or deleted, moved here instead (a rename)
 //   .orvo-journal/work/    scratch files of the run (copies, temporaries)
 //
-// Begin makes the journal durable before the first change: the log is written and flushed as
-// .orvo-journal-new at the root, the folders are made, and the log is moved into them last, so
-// a journal folder without records beside a draft is a Begin that did not finish. Each record is written before its
-// change without a flush of its own (a run of renames may be recorded in one write before the
-// first of them, NoteRenamedAhead): a process that dies leaves every record of what it did.
-// Commit makes the changes durable, marks the log committed and removes the journal (the
-// commit point is the flushed mark). RollBack undoes the changes in reverse order. Every undo
-// checks the medium first, so an undo interrupted at any step may simply be run again, and a
-// record whose change never happened undoes nothing.
+// Invariants, which recovery relies on after a killed process or a power cut:
+//  1. Begin makes the journal durable before the first change: the log is written and flushed
+//     as .orvo-journal-new at the root, the folders are made, and the log is moved into them
+//     last. A draft beside a journal folder without records is a Begin that did not finish.
+//  2. A change is made only once its record is durable. The records of a batch of renames and
+//     deletions worked out ahead (RecordAhead) are written in one go with one flush; any other
+//     record is flushed before its change. Creating a file is recorded without a flush: a
+//     created file whose record was lost lies in the journal's work folder or under a
+//     temporary name, and is gone with the journal.
+//  3. Every record ends in a checksum. Reading stops at the first record that is cut short or
+//     fails it: by 2 no change was made after it.
+//  4. Undo decides by what it finds, so an undo interrupted at any step may simply be run
+//     again: a change that never happened undoes nothing; a file the run made goes back only
+//     when it is still the file made (its size and checksum); anything else there is the
+//     user's and is left alone, and recovery says so.
+//  5. A kept file goes back only to a free name: one taken again stops recovery, which keeps
+//     the journal and names both. A kept file that no record accounts for is never deleted.
+//  6. Commit flushes the medium's file system, then writes and flushes the commit mark: the
+//     commit point. After it only the kept files and the journal are deleted.
 //
 // Paths in records are relative to the medium root, so a medium mounted elsewhere later is
 // still recovered.
@@ -30,9 +40,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/io/FileSystem.h"
+#include "core/io/WriteBehind.h"
 
 namespace orvo {
 
@@ -52,12 +65,28 @@ enum class JournalState {
 // Unfinished).
 JournalState FindJournal(IFileSystem& fs, const std::string& root);
 
+// What a recovery found beyond its outcome. Paths are those of the medium.
+struct JournalRecovery {
+    JournalState found = JournalState::None;
+    // A kept original whose name was taken again after the interruption (EEXIST): neither is
+    // moved, and the journal stays.
+    std::string keptFile;   // the original, in the journal
+    std::string takenName;  // where it goes back, now held by another file
+    // Files in the journal that no record accounts for (EEXIST): the journal stays with them.
+    std::vector<std::string> unaccounted;
+    // Files found where the run had put one of its own, which the run did not make: left as
+    // they are.
+    std::vector<std::string> leftAlone;
+};
+
 // Rolls back an unfinished journal or finishes a committed one, then removes it and any draft.
 // 0 when the medium holds no journal afterwards; otherwise the errno that stopped it (the journal
-// stays, with every file it keeps). `found`, when given, receives what the medium held.
+// stays, with every file it keeps), and `report` says more.
+int RecoverJournal(IFileSystem& fs, const std::string& root, JournalRecovery& report);
+// The same; `found`, when given, receives what the medium held.
 int RecoverJournal(IFileSystem& fs, const std::string& root, JournalState* found = nullptr);
 
-class CJournal {
+class CJournal final : public IChangeRecorder {
 public:
     // `root`: the medium folder. Nothing is touched before Begin.
     CJournal(IFileSystem& fs, std::string root);
@@ -79,19 +108,14 @@ public:
     // True for a path of the medium outside the journal: the changes that are journaled.
     bool Covers(std::string_view path) const;
 
-    // Records, each written before the change it describes. 0 or the errno of the write; on
-    // an error the change must not be made. After a failed write every further record fails
-    // with the same errno: the run can only be rolled back.
+    // Records, each written before the change it describes and, but for NoteCreated, flushed
+    // before it returns. 0 or the errno of the write; on an error the change must not be made.
+    // After a failed write every further record fails with the same errno: the run can only be
+    // rolled back.
     int NoteCreated(const std::string& path);
+    // `from` is a file this run created: its content is recorded with the rename, so an undo
+    // moves back only that content.
     int NoteRenamed(const std::string& from, const std::string& to);
-    // Records the renames the calling thread makes next (renames within the medium), in one
-    // write instead of one each: each is then claimed with TakeAnnounced as it is made. Any
-    // other record the thread writes ends the announcement, so the log keeps the order of the
-    // changes. Only a leading part may be recorded (see .cpp); the rest are recorded as usual.
-    int NoteRenamedAhead(std::span<const RenameAhead> renames);
-    // True when `from` -> `to` is the next rename this thread announced: it is recorded, and
-    // counts as made.
-    bool TakeAnnounced(std::string_view from, std::string_view to);
     int NoteFolderMade(const std::string& path);
     int NoteFolderRemoved(const std::string& path);
     int NoteMode(const std::string& path, mode_t mode);
@@ -99,6 +123,24 @@ public:
     // Moves the file at `path` into the journal (recorded first), in place of replacing or
     // deleting it.
     int Keep(const std::string& path);
+    // Keeps the file at `to` (when `keepTarget`) and records the rename from -> to that takes
+    // its place, with one flush for both.
+    int KeepAndNoteRenamed(const std::string& from, const std::string& to, bool keepTarget);
+
+    // The renames and deletions of a batch, recorded in one write and one flush before any of
+    // them is made (IChangeRecorder). Each is then claimed with TakeRecordedRename or
+    // TakeRecordedDeletion when it is made, on any thread. No change's source may be a name
+    // that a change recorded ahead and not yet made brings: the caller waits for those first.
+    int RecordAhead(std::span<const PendingChange> changes) override;
+    // True when the rename from -> to was recorded ahead and not yet claimed: it is now.
+    bool TakeRecordedRename(const std::string& from, const std::string& to);
+    // True when the deletion of `path` was recorded ahead and not yet claimed: `keptPath`
+    // receives where the file is moved instead.
+    bool TakeRecordedDeletion(const std::string& path, std::string& keptPath);
+
+    // What a created file holds so far, taken from what is written to it (OpenFile to Close
+    // on a journaled file system): recorded with its rename (NoteRenamed).
+    void NoteWritten(const std::string& path, const void* data, std::size_t size);
 
     // Makes the changes durable, marks the log committed and removes the journal.
     int Commit();
@@ -111,11 +153,12 @@ public:
 
 private:
     int MakeDraft(const std::string& draft);
-    int Append(char op, std::initializer_list<std::string_view> fields);
-    // Writes whole records to the log; one that fails stops every later one.
-    int WriteRecords(const std::string& records);
+    // Appends records (AppendRecord) to the log; `flush`: made durable before returning.
+    int WriteRecords(const std::string& records, bool flush);
+    int Flush();  // caller holds mutex_
     void ForgetCreated(std::string_view path);
     std::string_view Relative(std::string_view path) const;
+    std::string NewKeptName();
     int CloseLog();
     // Deletes the kept files, two at a time; what is left is removed with the journal.
     void DeleteKeptFiles() noexcept;
@@ -127,15 +170,25 @@ private:
     bool begun_ = false;
     std::atomic<unsigned> kept_ = 0;
     // The records and changes of different folders may be made on several threads at once
-    // (write-behind lanes); the log and the set below are theirs in turn.
+    // (write-behind lanes); the log and the sets below are theirs in turn.
     mutable std::mutex mutex_;
     // The errno of a record write that failed: part of the record may be in the log, and a
     // record after it would be read back wrongly, so no record (and no change) follows.
     int appendError_ = 0;
+    bool unflushed_ = false;  // records written since the last flush
     std::unordered_set<std::string> created_;
     // A bit for each path ever put in created_ (CreatedBit): a path whose bit is clear was not,
     // which renames on several threads find out without the lock.
     std::atomic<std::uint64_t> createdBits_ = 0;
+    // What each created file holds so far: its size and CRC-32.
+    struct Content {
+        std::uint64_t size = 0;
+        unsigned long crc = 0;
+    };
+    std::unordered_map<std::string, Content> written_;
+    // Changes recorded ahead and not yet made (AheadKey): a deletion's kept path, "" for a
+    // rename.
+    std::unordered_map<std::string, std::string> ahead_;
 };
 
 }  // namespace orvo

@@ -25,8 +25,30 @@ int CJournalingFileSystem::OpenFile(const std::string& path, unsigned flags, mod
             fd = -1;
             return noteErr;
         }
+        if (int err = inner_.OpenFile(path, flags, mode, fd)) return err;
+        std::lock_guard lock(mutex_);
+        created_[fd] = path;
+        return 0;
     }
     return inner_.OpenFile(path, flags, mode, fd);
+}
+
+int CJournalingFileSystem::Write(int fd, const void* data, std::size_t size) {
+    const int err = inner_.Write(fd, data, size);
+    if (err == 0) {
+        std::lock_guard lock(mutex_);
+        if (const auto it = created_.find(fd); it != created_.end())
+            journal_.NoteWritten(it->second, data, size);
+    }
+    return err;
+}
+
+int CJournalingFileSystem::Close(int fd) {
+    {
+        std::lock_guard lock(mutex_);
+        created_.erase(fd);
+    }
+    return inner_.Close(fd);
 }
 
 int CJournalingFileSystem::CheckRename(std::string_view from, std::string_view to) const {
@@ -42,27 +64,17 @@ int CJournalingFileSystem::Rename(const std::string& from, const std::string& to
     FileStat source, target;
     if (int err = inner_.Lstat(from, source)) return err;
     const int targetErr = inner_.Lstat(to, target);
-    if (targetErr == 0 && target.type != FileType::Folder && journal_.Covers(to) &&
-        !journal_.WasCreated(to)) {
-        if (int err = journal_.Keep(to)) return err;
-    }
-    if (int err = journal_.NoteRenamed(from, to)) return err;
+    const bool keep = targetErr == 0 && target.type != FileType::Folder && journal_.Covers(to) &&
+                      !journal_.WasCreated(to);
+    if (int err = journal_.KeepAndNoteRenamed(from, to, keep)) return err;
     return inner_.Rename(from, to);
-}
-
-void CJournalingFileSystem::AnnounceRenames(std::span<const RenameAhead> renames) {
-    std::size_t count = 0;
-    while (count < renames.size() && CheckRename(renames[count].from, renames[count].to) == 0 &&
-           (journal_.Covers(renames[count].from) || journal_.Covers(renames[count].to)))
-        ++count;
-    journal_.NoteRenamedAhead(renames.first(count));
 }
 
 int CJournalingFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
     if (!journal_.Covers(from) && !journal_.Covers(to))
         return CheckRename(from, to) ? EXDEV : inner_.RenameNoReplace(from, to);
     if (int err = CheckRename(from, to)) return err;
-    if (!journal_.TakeAnnounced(from, to)) {
+    if (!journal_.TakeRecordedRename(from, to)) {
         if (int err = journal_.NoteRenamed(from, to)) return err;
     }
     return inner_.RenameNoReplace(from, to);
@@ -70,6 +82,8 @@ int CJournalingFileSystem::RenameNoReplace(const std::string& from, const std::s
 
 int CJournalingFileSystem::Unlink(const std::string& path) {
     if (!journal_.Covers(path) || journal_.WasCreated(path)) return inner_.Unlink(path);
+    if (std::string kept; journal_.TakeRecordedDeletion(path, kept))
+        return inner_.RenameNoReplace(path, kept);
     return journal_.Keep(path);
 }
 

@@ -3,6 +3,10 @@
 // journal instead, so the journal can put the medium back as it was.
 #pragma once
 
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 #include "core/io/FileSystem.h"
 #include "core/io/Journal.h"
 
@@ -22,18 +26,19 @@ public:
     int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
         return inner_.Read(fd, buffer, size, got);
     }
-    int Write(int fd, const void* data, std::size_t size) override {
-        return inner_.Write(fd, data, size);
-    }
+    // What is written to a file it created is noted for the journal (CJournal::NoteWritten).
+    int Write(int fd, const void* data, std::size_t size) override;
     // Nothing to do: the journal's commit flushes the whole file system before it marks the
     // changes done, and until then a crash undoes them, so no file needs a flush of its own.
     int Sync(int) override { return 0; }
     int SyncFileSystemOf(int fd) override { return inner_.SyncFileSystemOf(fd); }
     int SpaceOf(int fd, FileSystemSpace& out) override { return inner_.SpaceOf(fd, out); }
-    int Close(int fd) override { return inner_.Close(fd); }
+    int Close(int fd) override;
     // A file at `to` is kept in the journal first. A rename between the medium and a place
     // outside it cannot be undone and is refused (EXDEV).
     int Rename(const std::string& from, const std::string& to) override;
+    // A rename or deletion recorded ahead (CJournal::RecordAhead) is made without a record of
+    // its own.
     int RenameNoReplace(const std::string& from, const std::string& to) override;
     // A file of the medium is moved into the journal instead.
     int Unlink(const std::string& path) override;
@@ -44,9 +49,6 @@ public:
     }
     int ChangeMode(const std::string& path, mode_t mode) override;
     int SetModifiedTime(const std::string& path, const timespec& time) override;
-    // Records ahead (CJournal::NoteRenamedAhead) the leading renames that are journaled; the
-    // thread then makes them without a record each, as long as it makes exactly these, in order.
-    void AnnounceRenames(std::span<const RenameAhead> renames) override;
     void BeginRun() override { inner_.BeginRun(); }
     void EndRun() override { inner_.EndRun(); }
     int SetMediumRoot(const std::string& folder) override { return inner_.SetMediumRoot(folder); }
@@ -58,6 +60,8 @@ private:
 
     IFileSystem& inner_;
     CJournal& journal_;
+    std::mutex mutex_;
+    std::unordered_map<int, std::string> created_;  // open files it created, by descriptor
 };
 
 }  // namespace orvo

@@ -45,6 +45,16 @@ struct PendingChange {
     const std::string& NamedPath() const { return named.empty() ? path : named; }
 };
 
+// Records changes before they are made (a journal): a whole batch in one write and one flush,
+// so the lanes make them without a record each.
+class IChangeRecorder {
+public:
+    virtual ~IChangeRecorder() = default;
+    // 0, or the errno that leaves the batch unrecorded: its changes must then be recorded one
+    // by one as they are made.
+    virtual int RecordAhead(std::span<const PendingChange> changes) = 0;
+};
+
 class CWriteBehind {
 public:
     struct Failure {

@@ -40,22 +40,24 @@ constexpr const char* kNotRolledBack =
 constexpr const char* kNotCommitted = "納品媒体フォルダへの変更を確定できませんでした。\n";
 constexpr const char* kNoJournal = "納品媒体フォルダに変換の記録を作成できませんでした。\n";
 
-// The session works on another file system, with another work folder, for the lifetime of
-// this object. Renames and deletions of photographs run on write-behind lanes, one per core
-// (up to four): the journal keeps each folder's records in the order of its changes.
+// The session works on the journaled file system `fs`, with the journal's work folder, for the
+// lifetime of this object. Renames and deletions of photographs run on write-behind lanes, one
+// per core (up to four), recorded ahead by the journal a batch at a time.
 class CJournaledSession {
 public:
-    CJournaledSession(CMediaSession& session, IFileSystem& fs, const std::string& workFolder)
+    CJournaledSession(CMediaSession& session, IFileSystem& fs, CJournal& journal)
         : session_(session),
           fs_(session.fs()),
           workFolder_(session.workFolder()),
           lanes_(session.fileOps().writeBehindLanes()) {
         session_.SetFileSystem(fs);
-        session_.fileOps().SetWorkFolder(workFolder);
+        session_.fileOps().SetWorkFolder(journal.workFolder());
+        session_.fileOps().SetChangeRecorder(&journal);
         session_.fileOps().SetWriteBehindLanes(
             std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4));
     }
     ~CJournaledSession() {
+        session_.fileOps().SetChangeRecorder(nullptr);
         session_.SetFileSystem(fs_);
         session_.fileOps().SetWorkFolder(workFolder_);
         session_.fileOps().SetWriteBehindLanes(lanes_);
@@ -205,7 +207,7 @@ bool ConvertMedia(CMediaSession& session, CConversionAhead& ahead) {
     bool converted = false;
     {
         CJournalingFileSystem journaled(session.fs(), journal);
-        CJournaledSession use(session, journaled, journal.workFolder());
+        CJournaledSession use(session, journaled, journal);
         converted = RunSteps(session, {early, &placement});
     }
     if (converted) {

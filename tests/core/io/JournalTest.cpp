@@ -38,22 +38,29 @@ int All(std::initializer_list<int> results) {
     return 0;
 }
 
-// Announces the renames (paths relative to `r`) to `fs`, then makes them in order; the first
-// that fails, when `refused` is its index, must fail with EEXIST and the others go on.
-int AnnouncedRenames(IFileSystem& fs, const std::string& r,
-                     std::initializer_list<std::pair<const char*, const char*>> pairs,
-                     int refused = -1) {
-    std::vector<std::pair<std::string, std::string>> paths;
-    for (const auto& [from, to] : pairs) paths.emplace_back(r + from, r + to);
-    std::vector<RenameAhead> renames;
-    for (const auto& [from, to] : paths) renames.push_back({from, to});
-    fs.AnnounceRenames(renames);
+// The journal a change runs under; null while it runs without one (for the tree it makes).
+CJournal* g_journal = nullptr;
+
+// Renames (`to` set) and deletions (paths relative to `r`) recorded ahead in one batch, as a
+// write-behind lane's are, then made in order; the one at index `refused` must fail with
+// EEXIST and the others go on.
+int AheadChanges(IFileSystem& fs, const std::string& r,
+                 std::initializer_list<std::pair<const char*, const char*>> pairs,
+                 int refused = -1) {
+    std::vector<PendingChange> changes;
+    for (const auto& [from, to] : pairs)
+        changes.push_back({to ? PendingChange::Kind::Rename : PendingChange::Kind::Delete,
+                           r + from,
+                           to ? r + to : std::string(),
+                           {}});
+    if (g_journal)
+        if (int err = g_journal->RecordAhead(changes)) return err;
     int index = 0;
-    for (const auto& [from, to] : paths) {
-        const int err = fs.RenameNoReplace(from, to);
+    for (const PendingChange& c : changes) {
+        const int err = c.kind == PendingChange::Kind::Rename ? fs.RenameNoReplace(c.path, c.to)
+                                                              : fs.Unlink(c.path);
         if (index++ == refused ? err != EEXIST : err != 0) return err ? err : EINVAL;
     }
-    fs.AnnounceRenames({});
     return 0;
 }
 
@@ -84,29 +91,32 @@ const Change kChanges[] = {
          if (fs.RenameNoReplace(r + "a.txt", r + "dir/b.txt") != EEXIST) return EINVAL;
          return fs.RenameNoReplace(r + "a.txt", r + "dir/z.txt");
      }},
-    // Renames recorded in one go before any is made, as a write-behind lane makes them.
-    {"announced shift down",
+    // Changes recorded in one go before any is made, as the write-behind lanes make them.
+    {"shift down recorded ahead",
      [](IFileSystem& fs, const std::string& r) {
-         return All(
-             {fs.Unlink(r + "dir/b.txt"), AnnouncedRenames(fs, r, {{"dir/c.txt", "dir/b.txt"}})});
+         return AheadChanges(fs, r, {{"dir/b.txt", nullptr}, {"dir/c.txt", "dir/b.txt"}});
      }},
-    {"announced swap through a temporary name",
+    {"swap through a temporary name, recorded ahead",
      [](IFileSystem& fs, const std::string& r) {
-         return AnnouncedRenames(
-             fs, r, {{"dir/b.txt", "dir/t"}, {"dir/c.txt", "dir/b.txt"}, {"dir/t", "dir/c.txt"}});
+         // The rename from the temporary name is recorded when it is made: by then the names it
+         // reads are what the earlier ones made them.
+         return All({AheadChanges(fs, r, {{"dir/b.txt", "dir/t"}, {"dir/c.txt", "dir/b.txt"}}),
+                     fs.RenameNoReplace(r + "dir/t", r + "dir/c.txt")});
      }},
-    {"announced rename made after a deletion",
+    {"renames recorded ahead, one refused",
      [](IFileSystem& fs, const std::string& r) {
-         // The deletion's record ends the announcement: the rename is recorded again, after it.
-         const std::string from = r + "dir/c.txt", to = r + "dir/b.txt";
-         const RenameAhead ahead[] = {{from, to}};
-         fs.AnnounceRenames(ahead);
-         return All({fs.Unlink(to), fs.RenameNoReplace(from, to)});
+         return AheadChanges(fs, r, {{"dir/b.txt", "dir/c.txt"}, {"dir/b.txt", "dir/x.txt"}}, 0);
      }},
-    {"announced renames, one refused",
+    {"recorded ahead, the last ones never made",
      [](IFileSystem& fs, const std::string& r) {
-         return AnnouncedRenames(fs, r, {{"dir/b.txt", "dir/c.txt"}, {"dir/b.txt", "dir/x.txt"}},
-                                 0);
+         // Recorded, then only the first is made: the undo of the others must change nothing.
+         std::vector<PendingChange> changes = {
+             {PendingChange::Kind::Rename, r + "dir/b.txt", r + "dir/x.txt", {}},
+             {PendingChange::Kind::Delete, r + "dir/c.txt", {}, {}},
+             {PendingChange::Kind::Rename, r + "a.txt", r + "dir/b.txt", {}}};
+         if (g_journal)
+             if (int err = g_journal->RecordAhead(changes)) return err;
+         return fs.RenameNoReplace(r + "dir/b.txt", r + "dir/x.txt");
      }},
     {"replace atomically",
      [](IFileSystem& fs, const std::string& r) {
@@ -152,7 +162,10 @@ protected:
         CJournal journal(fs, root);
         if (int err = journal.Begin()) return err;
         CJournalingFileSystem journaled(fs, journal);
-        if (int err = GetParam().apply(journaled, root)) return err;
+        g_journal = &journal;
+        const int err = GetParam().apply(journaled, root);
+        g_journal = nullptr;
+        if (err) return err;
         return commit ? journal.Commit() : journal.RollBack();
     }
 
@@ -198,7 +211,9 @@ TEST_P(Journal, KilledAtAnyCallRecoversToBeforeOrAfter) {
         CJournal journal(fs, clean / "medium/");
         ASSERT_EQ(0, journal.Begin());
         CJournalingFileSystem journaled(fs, journal);
+        g_journal = &journal;
         ASSERT_EQ(0, GetParam().apply(journaled, clean / "medium/"));
+        g_journal = nullptr;
         applied = fs.calls();
         ASSERT_EQ(0, journal.Commit());
         total = fs.calls();
@@ -218,6 +233,7 @@ TEST_P(Journal, KilledAtAnyCallRecoversToBeforeOrAfter) {
             CJournal journal(fs, medium);
             if (journal.Begin() == 0) {
                 CJournalingFileSystem journaled(fs, journal);
+                g_journal = &journal;
                 GetParam().apply(journaled, medium);
                 journal.Commit();
             }
@@ -255,7 +271,9 @@ TEST_P(Journal, FailedUndoKeepsTheJournalForRecovery) {
     ASSERT_EQ(0, journal.Begin());
     {
         CJournalingFileSystem journaled(fs, journal);
+        g_journal = &journal;
         ASSERT_EQ(0, GetParam().apply(journaled, root));
+        g_journal = nullptr;
     }
     for (FsOp op : {FsOp::RenameNoReplace, FsOp::Unlink, FsOp::ChangeMode, FsOp::RemoveFolder,
                     FsOp::SetModifiedTime})
@@ -276,13 +294,16 @@ INSTANTIATE_TEST_SUITE_P(Changes, Journal, testing::ValuesIn(kChanges),
                              return name;
                          });
 
-// Files written through the journal get no flush of their own: the commit flushes the whole
-// file system once, before the commit mark.
-TEST(JournalingFileSystem, FilesAreFlushedTogetherAtTheCommit) {
+// A change is made only once its record is durable, yet files written through the journal get
+// no flush of their own: the log is flushed once before each replacement (its kept file and
+// rename together) and once for a whole batch recorded ahead; the commit flushes the file
+// system once, before the commit mark.
+TEST(JournalingFileSystem, TheLogIsFlushedOncePerChangeOrBatch) {
     test::TempFolder dir;
     const std::string root = dir / "medium/";
     test::MakeFolders(root);
     test::WriteFile(root + "a.txt", "A");
+    for (int i = 0; i < 3; ++i) test::WriteFile(root + std::to_string(i), "n");
     FaultyFileSystem fs;
     CJournal journal(fs, root);
     ASSERT_EQ(0, journal.Begin());
@@ -293,9 +314,21 @@ TEST(JournalingFileSystem, FilesAreFlushedTogetherAtTheCommit) {
     CJournalingFileSystem journaled(fs, journal);
     ASSERT_EQ(0, WriteFileAtomically(journaled, root + "a.txt", "new a"));
     ASSERT_EQ(0, WriteFileAtomically(journaled, root + "b.txt", "b"));
-    EXPECT_TRUE(flushes.empty());
+    EXPECT_EQ((std::vector<FsOp>{FsOp::Sync, FsOp::Sync}), flushes);
+    flushes.clear();
+
+    const std::vector<PendingChange> batch = {
+        {PendingChange::Kind::Delete, root + "0", {}, {}},
+        {PendingChange::Kind::Rename, root + "1", root + "0", {}},
+        {PendingChange::Kind::Rename, root + "2", root + "1", {}}};
+    ASSERT_EQ(0, journal.RecordAhead(batch));
+    ASSERT_EQ(0, journaled.Unlink(root + "0"));
+    ASSERT_EQ(0, journaled.RenameNoReplace(root + "1", root + "0"));
+    ASSERT_EQ(0, journaled.RenameNoReplace(root + "2", root + "1"));
+    EXPECT_EQ((std::vector<FsOp>{FsOp::Sync}), flushes);
+    flushes.clear();
+
     ASSERT_EQ(0, journal.Commit());
-    // The file system, then the log's commit mark.
     EXPECT_EQ((std::vector<FsOp>{FsOp::SyncFileSystemOf, FsOp::Sync}), flushes);
     EXPECT_EQ("new a", test::ReadFile(root + "a.txt"));
 }
@@ -565,7 +598,7 @@ TEST(JournalLog, BeginReplacesADraftLeftBehind) {
     CJournal journal(RealFileSystem(), root);
     ASSERT_EQ(0, journal.Begin());
     EXPECT_FALSE(test::Exists(root + kJournalDraftName));
-    EXPECT_EQ("ORVO-JOURNAL 1\n", test::ReadFile(root + ".orvo-journal/log"));
+    EXPECT_EQ("ORVO-JOURNAL 2\n", test::ReadFile(root + ".orvo-journal/log"));
     EXPECT_EQ(EEXIST, CJournal(RealFileSystem(), root).Begin());
     ASSERT_EQ(0, journal.RollBack());
     EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
