@@ -333,6 +333,46 @@ TEST(JournalingFileSystem, TheLogIsFlushedOncePerChangeOrBatch) {
     EXPECT_EQ("new a", test::ReadFile(root + "a.txt"));
 }
 
+// Every change of a medium goes through the journal: a file of the medium that the run did not
+// create is never opened for writing in place (its old bytes could not be put back), however
+// it is asked for; the run's own new files are.
+TEST(JournalingFileSystem, NoFileOfTheMediumIsWrittenInPlace) {
+    test::TempFolder dir;
+    const std::string root = dir / "medium/";
+    test::MakeFolders(root);
+    test::WriteFile(root + "a.txt", "A");
+    CJournal journal(RealFileSystem(), root);
+    ASSERT_EQ(0, journal.Begin());
+    CJournalingFileSystem journaled(RealFileSystem(), journal);
+    const struct {
+        unsigned flags;
+        int error;
+    } cases[] = {{kOpenWrite, EPERM},
+                 {kOpenWrite | kOpenTruncate, EPERM},
+                 {kOpenWrite | kOpenCreate, EPERM},
+                 {kOpenWrite | kOpenCreate | kOpenExclusive, EEXIST},
+                 {kOpenRead | kOpenTruncate, EPERM}};
+    for (const auto& c : cases) {
+        int fd = -1;
+        EXPECT_EQ(c.error, journaled.OpenFile(root + "a.txt", c.flags, 0644, fd)) << c.flags;
+        EXPECT_EQ(-1, fd);
+        if (fd >= 0) {
+            journaled.Write(fd, "X", 1);
+            journaled.Close(fd);
+        }
+    }
+    int fd = -1;
+    ASSERT_EQ(0, journaled.OpenFile(root + "new.txt", kOpenWrite | kOpenCreate | kOpenExclusive,
+                                    0644, fd));
+    ASSERT_EQ(0, journaled.Write(fd, "N", 1));
+    ASSERT_EQ(0, journaled.Close(fd));
+    ASSERT_EQ(0, journaled.OpenFile(root + "new.txt", kOpenWrite | kOpenTruncate, 0644, fd));
+    ASSERT_EQ(0, journaled.Close(fd));
+    ASSERT_EQ(0, journal.RollBack());
+    EXPECT_EQ("A", test::ReadFile(root + "a.txt"));
+    EXPECT_FALSE(test::Exists(root + "new.txt"));
+}
+
 // The folder "medium/" in `dir`, holding a journal whose log has `records` after its header,
 // and an empty kept/ folder. Returns the medium's path, ending in "/".
 std::string MediumWithLog(const test::TempFolder& dir, const std::string& records) {
