@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -42,6 +43,11 @@ std::string Format(const char* pattern, std::initializer_list<std::string> args)
     return out;
 }
 
+// Changes are recorded ahead in batches that grow from the first to the last size: the lanes
+// start soon, and a long run costs a flush of the log every few thousand changes, while the
+// lanes work on the batch before.
+constexpr std::size_t kFirstRecordedBatch = 64, kLastRecordedBatch = 4096;
+
 constexpr const char* kNotFound = "ファイルが見つかりません。\n\nファイル:\n%s";
 constexpr const char* kCannotRename =
     "ファイルを名称変更できません。\n\n変更元ファイル:\n%s\n変更先ファイル:\n%s\n\n%s";
@@ -72,6 +78,7 @@ std::string CFileOps::ResolveNameNow(const std::string& path) {
 void CFileOps::BeginWriteBehind() {
     if (writeBehind_ || writeBehindLanes_ <= 0) return;
     cancelled_ = false;
+    batch_ = kFirstRecordedBatch;
     writeBehind_ = std::make_unique<CWriteBehind>(
         [this](const PendingChange& c) { return MakeChange(c); }, writeBehindLanes_);
 }
@@ -95,10 +102,6 @@ int CFileOps::MakeChange(const PendingChange& change) {
     return DeleteOnce(change.path, removed);
 }
 
-// Changes are recorded ahead in batches this large: a flush of the log for each batch, while
-// the lanes work on the batch before it.
-constexpr std::size_t kRecordedBatch = 4096;
-
 void CFileOps::Push(PendingChange change) {
     if (!recorder_) {
         writeBehind_->Push(std::move(change));
@@ -106,7 +109,10 @@ void CFileOps::Push(PendingChange change) {
     }
     if (change.kind == PendingChange::Kind::Rename) brought_.insert(change.to);
     held_.push_back(std::move(change));
-    if (held_.size() >= kRecordedBatch) Release();
+    if (held_.size() >= batch_) {
+        Release();
+        batch_ = std::min(2 * batch_, kLastRecordedBatch);
+    }
 }
 
 void CFileOps::Release() {

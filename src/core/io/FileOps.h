@@ -167,6 +167,7 @@ private:
     bool cancelled_ = false;  // a write-behind change failed and the user chose Cancel
     IChangeRecorder* recorder_ = nullptr;
     std::vector<PendingChange> held_;
+    std::size_t batch_ = 0;  // the size at which held_ is released next (grows)
     // The names that renames pushed since the lanes last settled bring: a rename from one of
     // them waits for the lanes, so nothing recorded ahead can look made before it is.
     std::unordered_set<std::string> brought_;
