@@ -13,6 +13,8 @@
 
 namespace orvo::fuzz {
 
+using test::MemoryFileSystem;
+
 // Answers every question with its negative answer, as a front end without a user does.
 class SilentPrompt final : public IPrompt {
 public:

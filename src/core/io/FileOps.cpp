@@ -180,7 +180,8 @@ bool CFileOps::IsFolderWritable(const std::string& folder) {
     return StartFolderWritableCheck(folder).Finish();
 }
 
-CFileOps::WritableCheck CFileOps::StartFolderWritableCheck(const std::string& folder) {
+CFileOps::WritableCheck CFileOps::StartFolderWritableCheck(const std::string& folder,
+                                                           const std::string& probeName) {
     WritableCheck check;
     if (!Settle()) return check;
     FileStat st;
@@ -191,7 +192,12 @@ CFileOps::WritableCheck CFileOps::StartFolderWritableCheck(const std::string& fo
     int fd = -1;
     int err = fs_->OpenFile(dir, kOpenWrite | kOpenUnnamed | kOpenNoFollow, 0600, fd);
     std::string probe;
-    if (err == EOPNOTSUPP || err == EISDIR) {
+    if ((err == EOPNOTSUPP || err == EISDIR) && !probeName.empty()) {
+        probe = dir + probeName;
+        err = fs_->OpenFile(probe, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600,
+                            fd);
+    }
+    if (err == EOPNOTSUPP || err == EISDIR || (err == EEXIST && !probeName.empty())) {
         // File systems without unnamed files (FAT, exFAT): CHKxxxx.TMP with four hex digits,
         // stepping past names that exist, removed again.
         static std::atomic<unsigned> counter{0};

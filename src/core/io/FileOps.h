@@ -93,7 +93,10 @@ public:
         bool started_ = false;
         bool ready_ = false;
     };
-    WritableCheck StartFolderWritableCheck(const std::string& folder);
+    // Where the file system has no unnamed files, the test file is `probeName` when given and
+    // free (a name whose leftover someone removes after a power cut), else CHKxxxx.TMP.
+    WritableCheck StartFolderWritableCheck(const std::string& folder,
+                                           const std::string& probeName = {});
 
     // True when a file (not a folder) exists at `path`, in any letter case of its name;
     // otherwise asks with Retry/Cancel and returns false on Cancel. `actualPath`, when given,

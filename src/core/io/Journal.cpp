@@ -509,13 +509,17 @@ int CJournal::Begin() {
     const std::string draft = root_ + kJournalDraftName;
     if (int err = RemoveTree(fs_, draft, NoPause))
         return err;  // left by a Begin that did not finish
+    // Each step is durable before the next: whatever part of a step a power cut keeps, the
+    // draft is there until the log is in a journal folder with its scratch folders.
     bool madeFolder = false;
     int err = MakeDraft(draft);
+    if (!err) err = SyncFolder(fs_, root_);
     if (!err) err = fs_.MakeFolder(folder_, 0700);
     madeFolder = err == 0;
     for (const char* sub : {"kept", "work"})
         if (!err) err = fs_.MakeFolder(folder_ + sub, 0700);
     if (!err) err = SyncFolder(fs_, folder_);
+    if (!err) err = SyncFolder(fs_, root_);
     if (!err) err = fs_.RenameNoReplace(draft, folder_ + "log");
     if (!err) err = SyncFolder(fs_, folder_);
     if (!err) err = SyncFolder(fs_, root_);
@@ -657,7 +661,7 @@ void CJournal::ForgetCreated(std::string_view path) {
 int CJournal::NoteCreated(const std::string& path) {
     std::string record;
     AppendRecord(record, kCreated, {Relative(path)});
-    const int err = WriteRecords(record, false);
+    const int err = WriteRecords(record, true);
     if (!err) {
         std::lock_guard lock(mutex_);
         created_.insert(path);

@@ -13,9 +13,7 @@
 //     last. A draft beside a journal folder without records is a Begin that did not finish.
 //  2. A change is made only once its record is durable. The records of a batch of renames and
 //     deletions worked out ahead (RecordAhead) are written in one go with one flush; any other
-//     record is flushed before its change. Creating a file is recorded without a flush: a
-//     created file whose record was lost lies in the journal's work folder or under a
-//     temporary name, and is gone with the journal.
+//     record is flushed before its change.
 //  3. Every record ends in a checksum. Reading stops at the first record that is cut short or
 //     fails it: by 2 no change was made after it.
 //  4. Undo decides by what it finds, so an undo interrupted at any step may simply be run
@@ -108,8 +106,7 @@ public:
     // True for a path of the medium outside the journal: the changes that are journaled.
     bool Covers(std::string_view path) const;
 
-    // Records, each written before the change it describes and, but for NoteCreated, flushed
-    // before it returns. 0 or the errno of the write; on an error the change must not be made.
+    // Records, each written and flushed before the change it describes. 0 or the errno of the write; on an error the change must not be made.
     // After a failed write every further record fails with the same errno: the run can only be
     // rolled back.
     int NoteCreated(const std::string& path);

@@ -43,6 +43,14 @@ int CJournalingFileSystem::Write(int fd, const void* data, std::size_t size) {
     return err;
 }
 
+int CJournalingFileSystem::Sync(int fd) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!created_.count(fd)) return 0;
+    }
+    return inner_.Sync(fd);
+}
+
 int CJournalingFileSystem::Close(int fd) {
     {
         std::lock_guard lock(mutex_);

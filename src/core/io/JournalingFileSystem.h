@@ -28,9 +28,10 @@ public:
     }
     // What is written to a file it created is noted for the journal (CJournal::NoteWritten).
     int Write(int fd, const void* data, std::size_t size) override;
-    // Nothing to do: the journal's commit flushes the whole file system before it marks the
-    // changes done, and until then a crash undoes them, so no file needs a flush of its own.
-    int Sync(int) override { return 0; }
+    // A file it created is flushed before it takes a name of the medium, so that its undo can
+    // tell it from another file put there after a power cut. Others need no flush of their own:
+    // the journal's commit flushes the whole file system before it marks the changes done.
+    int Sync(int fd) override;
     int SyncFileSystemOf(int fd) override { return inner_.SyncFileSystemOf(fd); }
     int SpaceOf(int fd, FileSystemSpace& out) override { return inner_.SpaceOf(fd, out); }
     int Close(int fd) override;

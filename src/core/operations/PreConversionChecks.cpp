@@ -2,6 +2,7 @@
 
 #include "core/base/PathOps.h"
 #include "core/io/FolderNameCache.h"
+#include "core/io/Journal.h"
 #include "core/io/Prompt.h"
 #include "core/model/MediaSession.h"
 
@@ -24,8 +25,9 @@ bool CheckBeforeConversion(CMediaSession& session) {
     const std::string& media = session.folderPath();
 
     // The test file's flush waits for the disk while the files are looked for; a medium that
-    // cannot be written to at all is known at once.
-    CFileOps::WritableCheck writable = ops.StartFolderWritableCheck(media);
+    // cannot be written to at all is known at once. Where it cannot be an unnamed file it is
+    // the journal's draft, which recovery removes when the power goes before the file does.
+    CFileOps::WritableCheck writable = ops.StartFolderWritableCheck(media, kJournalDraftName);
     if (!writable.Started()) {
         prompt.Show(kCannotWrite, MsgIcon::Error);
         return false;

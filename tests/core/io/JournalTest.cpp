@@ -294,10 +294,10 @@ INSTANTIATE_TEST_SUITE_P(Changes, Journal, testing::ValuesIn(kChanges),
                              return name;
                          });
 
-// A change is made only once its record is durable, yet files written through the journal get
-// no flush of their own: the log is flushed once before each replacement (its kept file and
-// rename together) and once for a whole batch recorded ahead; the commit flushes the file
-// system once, before the commit mark.
+// A change is made only once its record is durable: a save flushes the log before its file is
+// created and once before the rename that puts it in place (with the keeping of the file it
+// replaces), and the new file itself; a whole batch recorded ahead costs one flush; the commit
+// flushes the file system once, before the commit mark.
 TEST(JournalingFileSystem, TheLogIsFlushedOncePerChangeOrBatch) {
     test::TempFolder dir;
     const std::string root = dir / "medium/";
@@ -314,7 +314,7 @@ TEST(JournalingFileSystem, TheLogIsFlushedOncePerChangeOrBatch) {
     CJournalingFileSystem journaled(fs, journal);
     ASSERT_EQ(0, WriteFileAtomically(journaled, root + "a.txt", "new a"));
     ASSERT_EQ(0, WriteFileAtomically(journaled, root + "b.txt", "b"));
-    EXPECT_EQ((std::vector<FsOp>{FsOp::Sync, FsOp::Sync}), flushes);
+    EXPECT_EQ(std::vector<FsOp>(6, FsOp::Sync), flushes);
     flushes.clear();
 
     const std::vector<PendingChange> batch = {

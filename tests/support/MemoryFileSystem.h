@@ -1,4 +1,5 @@
-// An in-memory file system behind the IFileSystem seam, so a fuzz run touches no disk.
+// An in-memory file system behind the IFileSystem seam, so a fuzz run or a crash test touches
+// no disk. Its calls may come from several threads.
 //
 // Paths are absolute ("/m/SURVEY/SURVEY.XML"); "." and ".." components and repeated "/" are
 // resolved lexically. There are no permissions: every file and folder is writable. An open
@@ -14,17 +15,26 @@
 // CMediumFileSystem confines them: no link below the root is followed (Stat, OpenFile and
 // ListFolder give ELOOP, mode changes EOPNOTSUPP), and a rename between the medium and a place
 // outside it gives EXDEV. Paths outside the root still follow links.
+//
+// Power cuts, modelled as journaling file systems fail: from StartTracking on it knows what is
+// durable: a file's bytes as of its last Sync; the changes of entries (each call's whole, in
+// the order made) up to the last change of a folder that was flushed; everything after
+// SyncFileSystemOf. CutPowerAt makes a chosen call and every later one fail with EIO (the
+// machine is gone); PowerCut then leaves what the disk could hold afterwards: the durable
+// state, the entry changes not yet durable up to one drawn at random, and each file's bytes
+// that were not durable kept, lost or cut short, file by file.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/io/FileSystem.h"
 
-namespace orvo::fuzz {
+namespace orvo::test {
 
 class MemoryFileSystem final : public IFileSystem {
 public:
@@ -57,12 +67,31 @@ public:
     }
     bool failed() const { return failed_; }
 
+    void StartTracking();
+    // The n-th call from now (1 = the next) is the first to fail with EIO, and all after it.
+    void CutPowerAt(long n) {
+        std::lock_guard lock(mutex_);
+        cutAt_ = n > 0 ? calls_ + n : 0;
+    }
+    bool powerCut() const {
+        std::lock_guard lock(mutex_);
+        return dead_;
+    }
+    long calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    // Replaces the content with what survives the cut (`seed` 0: only what was durable; else
+    // each change that was not kept or lost as the seed draws), and works again, tracking on.
+    void PowerCut(std::uint32_t seed);
+
     int Stat(const std::string& path, FileStat& out) override;
     int Lstat(const std::string& path, FileStat& out) override;
     int OpenFile(const std::string& path, unsigned flags, mode_t mode, int& fd) override;
     int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override;
     int Write(int fd, const void* data, std::size_t size) override;
     int Sync(int fd) override;
+    int SyncFileSystemOf(int fd) override;
     int Close(int fd) override;
     int Rename(const std::string& from, const std::string& to) override;
     int RenameNoReplace(const std::string& from, const std::string& to) override;
@@ -85,10 +114,20 @@ private:
         std::uint64_t inode = 0;
     };
     struct Handle {
-        std::shared_ptr<std::string> data;
+        std::shared_ptr<std::string> data;  // null for a folder
         std::size_t pos = 0;
         bool read = false;
         bool write = false;
+        std::uint64_t inode = 0;
+        std::string path;  // normalised, as opened
+    };
+    // A change of one entry since tracking began that is not durable yet: `path` comes to hold
+    // `node`, or (not `present`) goes.
+    struct Effect {
+        std::string path;
+        bool present = false;
+        Node node;
+        std::uint64_t group = 0;  // the call that made it
     };
     // Where a path leads: the normalised path of its entry (which may not exist; its parent
     // folder then does), or an error on the way.
@@ -119,6 +158,12 @@ private:
     static void Fill(const Node& node, FileStat& out);
     // Counts the call; the injected error when it is the one to fail, else 0.
     int Fault();
+    // Notes a change of an entry while tracking.
+    // `sameCall`: part of the change noted just before (one call, one change of the disk).
+    void Changed(const std::string& path, const Node* node, bool sameCall = false);
+    // Applies the effect to `tree`; false when it cannot be yet (no folder to hold the entry, a
+    // folder to remove that still has entries).
+    static bool Apply(std::map<std::string, Node>& tree, const Effect& effect);
 
     std::map<std::string, Node> nodes_;  // normalised path -> node; "/" is the root
     std::map<int, Handle> open_;
@@ -129,6 +174,15 @@ private:
     long failAt_ = 0;
     int failError_ = 0;
     bool failed_ = false;
+
+    mutable std::recursive_mutex mutex_;
+    bool tracking_ = false;
+    long cutAt_ = 0;
+    bool dead_ = false;
+    std::map<std::string, Node> durable_;          // entries as the disk holds them
+    std::map<std::uint64_t, std::string> synced_;  // a file's durable bytes, by inode
+    std::vector<Effect> pending_;                  // entry changes not yet durable, in order
+    std::uint64_t groups_ = 0;
 };
 
-}  // namespace orvo::fuzz
+}  // namespace orvo::test

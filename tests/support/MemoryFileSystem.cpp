@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <set>
 
 #include "core/base/PathOps.h"
 
-namespace orvo::fuzz {
+namespace orvo::test {
 namespace {
 
 // True when the normalised `path` is `folder` or lies below it (exact letter case).
@@ -126,6 +128,7 @@ restart:
 }
 
 void MemoryFileSystem::AddFolder(const std::string& path) {
+    std::lock_guard lock(mutex_);
     const std::string normal = Normal(path);
     if (normal.empty() || normal == "/") return;
     AddFolder(ParentOf(normal));
@@ -135,6 +138,7 @@ void MemoryFileSystem::AddFolder(const std::string& path) {
 }
 
 void MemoryFileSystem::AddFile(const std::string& path, std::string bytes) {
+    std::lock_guard lock(mutex_);
     const std::string normal = Normal(path);
     if (normal.empty() || normal == "/") return;
     RemoveTree(normal);
@@ -145,6 +149,7 @@ void MemoryFileSystem::AddFile(const std::string& path, std::string bytes) {
 }
 
 void MemoryFileSystem::AddLink(const std::string& path, std::string target) {
+    std::lock_guard lock(mutex_);
     const std::string normal = Normal(path);
     if (normal.empty() || normal == "/") return;
     RemoveTree(normal);
@@ -155,6 +160,7 @@ void MemoryFileSystem::AddLink(const std::string& path, std::string target) {
 }
 
 void MemoryFileSystem::RemoveTree(const std::string& path) {
+    std::lock_guard lock(mutex_);
     const std::string normal = Normal(path);
     if (normal.empty() || normal == "/") return;
     const std::string prefix = normal + "/";
@@ -165,6 +171,7 @@ void MemoryFileSystem::RemoveTree(const std::string& path) {
 }
 
 bool MemoryFileSystem::Get(const std::string& path, std::string& out) const {
+    std::lock_guard lock(mutex_);
     const auto it = nodes_.find(Normal(path));
     if (it == nodes_.end() || it->second.kind != Kind::File) return false;
     out = *it->second.data;
@@ -172,6 +179,7 @@ bool MemoryFileSystem::Get(const std::string& path, std::string& out) const {
 }
 
 std::vector<std::string> MemoryFileSystem::Listing() const {
+    std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     for (const auto& [path, node] : nodes_) {
         switch (node.kind) {
@@ -190,6 +198,7 @@ std::vector<std::string> MemoryFileSystem::Listing() const {
 }
 
 std::map<std::string, std::string> MemoryFileSystem::Tree() const {
+    std::lock_guard lock(mutex_);
     std::map<std::string, std::string> out;
     for (const auto& [path, node] : nodes_) {
         switch (node.kind) {
@@ -208,6 +217,7 @@ std::map<std::string, std::string> MemoryFileSystem::Tree() const {
 }
 
 bool MemoryFileSystem::PassesLink(const std::string& path) const {
+    std::lock_guard lock(mutex_);
     const std::string normal = Normal(path);
     for (std::size_t at = 1; at <= normal.size() && !normal.empty();) {
         const std::size_t slash = std::min(normal.find('/', at), normal.size());
@@ -220,9 +230,104 @@ bool MemoryFileSystem::PassesLink(const std::string& path) const {
 }
 
 int MemoryFileSystem::Fault() {
-    if (++calls_ != failAt_) return 0;
+    if (dead_) return EIO;
+    ++calls_;
+    if (calls_ == cutAt_) {
+        dead_ = true;
+        return EIO;
+    }
+    if (calls_ != failAt_) return 0;
     failed_ = true;
     return failError_;
+}
+
+void MemoryFileSystem::Changed(const std::string& path, const Node* node, bool sameCall) {
+    if (!tracking_) return;
+    if (!sameCall) ++groups_;
+    pending_.push_back(Effect{path, node != nullptr, node ? *node : Node{}, groups_});
+}
+
+bool MemoryFileSystem::Apply(std::map<std::string, Node>& tree, const Effect& effect) {
+    if (effect.present) {
+        const auto parent = tree.find(ParentOf(effect.path));
+        if (parent == tree.end() || parent->second.kind != Kind::Folder) return false;
+        tree[effect.path] = effect.node;
+        return true;
+    }
+    // A folder goes only without entries; its entries' own effects come first.
+    const auto it = tree.find(effect.path);
+    if (it == tree.end()) return true;
+    const std::string prefix = effect.path + "/";
+    const auto below = tree.upper_bound(prefix);
+    if (it->second.kind == Kind::Folder && below != tree.end() &&
+        below->first.compare(0, prefix.size(), prefix) == 0)
+        return false;
+    tree.erase(it);
+    return true;
+}
+
+void MemoryFileSystem::StartTracking() {
+    std::lock_guard lock(mutex_);
+    tracking_ = true;
+    dead_ = false;
+    cutAt_ = 0;
+    pending_.clear();
+    durable_ = nodes_;
+    synced_.clear();
+    for (const auto& [path, node] : nodes_)
+        if (node.kind == Kind::File) synced_[node.inode] = *node.data;
+}
+
+void MemoryFileSystem::PowerCut(std::uint32_t seed) {
+    std::lock_guard lock(mutex_);
+    std::mt19937 draw(seed);
+    std::map<std::string, Node> tree = durable_;
+    // The changes not yet durable survive up to a call drawn at random, each call whole.
+    std::set<std::uint64_t> calls;
+    for (const Effect& effect : pending_) calls.insert(effect.group);
+    std::size_t surviving = seed == 0 ? 0 : draw() % (calls.size() + 1);
+    std::set<std::uint64_t> kept(calls.begin(),
+                                 std::next(calls.begin(), static_cast<std::ptrdiff_t>(surviving)));
+    for (const Effect& effect : pending_)
+        if (kept.count(effect.group)) Apply(tree, effect);
+    // Every entry has its folder.
+    for (auto it = tree.begin(); it != tree.end();) {
+        const bool orphan = it->first != "/" && !tree.count(ParentOf(it->first));
+        it = orphan ? tree.erase(it) : std::next(it);
+    }
+    // The bytes each file held last, where the process still had them.
+    std::map<std::uint64_t, std::shared_ptr<std::string>> current;
+    for (const auto& [path, node] : nodes_)
+        if (node.kind == Kind::File) current[node.inode] = node.data;
+    for (const auto& [fd, handle] : open_)
+        if (handle.data) current.emplace(handle.inode, handle.data);
+    for (auto& [path, node] : tree) {
+        if (node.kind != Kind::File) continue;
+        const auto synced = synced_.find(node.inode);
+        std::string bytes = synced == synced_.end() ? std::string() : synced->second;
+        const auto now = current.find(node.inode);
+        if (seed != 0 && now != current.end() && *now->second != bytes) {
+            const std::string& latest = *now->second;
+            switch (draw() % 3) {
+                case 0:
+                    break;  // lost
+                case 1:
+                    bytes = latest;
+                    break;
+                default:  // an append cut short
+                    if (latest.compare(0, bytes.size(), bytes) == 0)
+                        bytes = latest.substr(
+                            0, bytes.size() + draw() % (latest.size() - bytes.size() + 1));
+            }
+        }
+        node.data = std::make_shared<std::string>(std::move(bytes));
+    }
+    nodes_ = std::move(tree);
+    open_.clear();
+    dead_ = false;
+    cutAt_ = 0;
+    tracking_ = false;
+    StartTracking();
 }
 
 void MemoryFileSystem::Fill(const Node& node, FileStat& out) {
@@ -247,6 +352,7 @@ void MemoryFileSystem::Fill(const Node& node, FileStat& out) {
 }
 
 int MemoryFileSystem::Stat(const std::string& path, FileStat& out) {
+    std::lock_guard lock(mutex_);
     out = FileStat{};
     if (const int err = Fault()) return err;
     const Found found = Resolve(path, true);
@@ -257,6 +363,7 @@ int MemoryFileSystem::Stat(const std::string& path, FileStat& out) {
 }
 
 int MemoryFileSystem::Lstat(const std::string& path, FileStat& out) {
+    std::lock_guard lock(mutex_);
     out = FileStat{};
     if (const int err = Fault()) return err;
     const Found found = Resolve(path, false);
@@ -267,6 +374,7 @@ int MemoryFileSystem::Lstat(const std::string& path, FileStat& out) {
 }
 
 int MemoryFileSystem::OpenFile(const std::string& path, unsigned flags, mode_t mode, int& fd) {
+    std::lock_guard lock(mutex_);
     fd = -1;
     if (const int err = Fault()) return err;
     const bool create = (flags & kOpenCreate) != 0;
@@ -280,6 +388,7 @@ int MemoryFileSystem::OpenFile(const std::string& path, unsigned flags, mode_t m
         if (!create) return ENOENT;
         if (path.back() == '/') return EISDIR;
         node = &(nodes_[found.real] = MakeNode(Kind::File, mode));
+        Changed(found.real, node);
     } else {
         if (exclusive) return EEXIST;
         if (node->kind == Kind::Folder) {
@@ -288,7 +397,8 @@ int MemoryFileSystem::OpenFile(const std::string& path, unsigned flags, mode_t m
             node->data->clear();
         }
     }
-    Handle handle{node->data, 0, (flags & kOpenRead) != 0, (flags & kOpenWrite) != 0};
+    Handle handle{node->data,  0,         (flags & kOpenRead) != 0, (flags & kOpenWrite) != 0,
+                  node->inode, found.real};
     if (!handle.read && !handle.write) handle.read = true;
     fd = nextFd_++;
     open_[fd] = std::move(handle);
@@ -296,6 +406,7 @@ int MemoryFileSystem::OpenFile(const std::string& path, unsigned flags, mode_t m
 }
 
 int MemoryFileSystem::Read(int fd, void* buffer, std::size_t size, std::size_t& got) {
+    std::lock_guard lock(mutex_);
     got = 0;
     if (const int err = Fault()) return err;
     got = 0;
@@ -312,6 +423,7 @@ int MemoryFileSystem::Read(int fd, void* buffer, std::size_t size, std::size_t& 
 }
 
 int MemoryFileSystem::Write(int fd, const void* data, std::size_t size) {
+    std::lock_guard lock(mutex_);
     if (const int err = Fault()) return err;
     const auto it = open_.find(fd);
     if (it == open_.end() || !it->second.write || !it->second.data) return EBADF;
@@ -323,11 +435,42 @@ int MemoryFileSystem::Write(int fd, const void* data, std::size_t size) {
 }
 
 int MemoryFileSystem::Sync(int fd) {
+    std::lock_guard lock(mutex_);
     if (const int err = Fault()) return err;
-    return open_.count(fd) ? 0 : EBADF;
+    const auto it = open_.find(fd);
+    if (it == open_.end()) return EBADF;
+    if (!tracking_) return 0;
+    const Handle& h = it->second;
+    if (h.data) {
+        synced_[h.inode] = *h.data;
+        return 0;
+    }
+    // A folder: its entries' changes are durable, and with them every change made before
+    // (the file system commits its changes in order, as a journaling one does).
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < pending_.size(); ++i)
+        if (ParentOf(pending_[i].path) == h.path) last = i + 1;
+    for (std::size_t i = 0; i < last; ++i) Apply(durable_, pending_[i]);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(last));
+    return 0;
+}
+
+int MemoryFileSystem::SyncFileSystemOf(int fd) {
+    std::lock_guard lock(mutex_);
+    if (const int err = Fault()) return err;
+    if (!open_.count(fd)) return EBADF;
+    if (!tracking_) return 0;
+    for (const Effect& e : pending_) Apply(durable_, e);
+    pending_.clear();
+    for (const auto& [path, node] : nodes_)
+        if (node.kind == Kind::File) synced_[node.inode] = *node.data;
+    for (const auto& [open, handle] : open_)
+        if (handle.data) synced_[handle.inode] = *handle.data;
+    return 0;
 }
 
 int MemoryFileSystem::Close(int fd) {
+    std::lock_guard lock(mutex_);
     if (const int err = Fault()) {
         open_.erase(fd);
         return err;
@@ -336,6 +479,7 @@ int MemoryFileSystem::Close(int fd) {
 }
 
 int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+    std::lock_guard lock(mutex_);
     if (const int err = Fault()) return err;
     const std::string na = Normal(from), nb = Normal(to);
     if (na.empty() || nb.empty()) return ENOENT;
@@ -366,11 +510,20 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
         }
     }
     nodes_.erase(a);
-    for (auto& [path, node] : moved) nodes_[path] = std::move(node);
+    // One rename is one change of the file system, whole or not at all, as journaling file
+    // systems make it.
+    Changed(a, nullptr);
+    for (std::size_t i = 1; i < moved.size(); ++i)
+        Changed(a + moved[i].first.substr(b.size()), nullptr, true);
+    for (auto& [path, node] : moved) {
+        Changed(path, &node, true);
+        nodes_[path] = std::move(node);
+    }
     return 0;
 }
 
 int MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+    std::lock_guard lock(mutex_);
     if (const int err = Fault()) return err;
     const Found dst = Resolve(to, false);
     if (dst.err == 0 && dst.node) return EEXIST;
@@ -379,25 +532,30 @@ int MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string
 }
 
 int MemoryFileSystem::Unlink(const std::string& path) {
+    std::lock_guard lock(mutex_);
     if (const int err = Fault()) return err;
     const Found found = Resolve(path, false);
     if (found.err) return found.err;
     if (!found.node) return ENOENT;
     if (found.node->kind == Kind::Folder) return EISDIR;
     nodes_.erase(found.real);
+    Changed(found.real, nullptr);
     return 0;
 }
 
 int MemoryFileSystem::MakeFolder(const std::string& path, mode_t mode) {
+    std::lock_guard lock(mutex_);
     if (const int err = Fault()) return err;
     const Found found = Resolve(path, false);
     if (found.err) return found.err;
     if (found.node) return EEXIST;
-    nodes_[found.real] = MakeNode(Kind::Folder, mode);
+    const Node& made = nodes_[found.real] = MakeNode(Kind::Folder, mode);
+    Changed(found.real, &made);
     return 0;
 }
 
 int MemoryFileSystem::RemoveFolder(const std::string& path) {
+    std::lock_guard lock(mutex_);
     if (const int err = Fault()) return err;
     const Found found = Resolve(path, false);
     if (found.err) return found.err;
@@ -406,10 +564,12 @@ int MemoryFileSystem::RemoveFolder(const std::string& path) {
     if (found.real == "/") return EBUSY;
     if (HasChildren(found.real)) return ENOTEMPTY;
     nodes_.erase(found.real);
+    Changed(found.real, nullptr);
     return 0;
 }
 
 int MemoryFileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
+    std::lock_guard lock(mutex_);
     out.clear();
     if (const int err = Fault()) return err;
     const Found found = Resolve(path, true);
@@ -430,6 +590,7 @@ int MemoryFileSystem::ListFolder(const std::string& path, std::vector<FolderEntr
 }
 
 int MemoryFileSystem::ChangeMode(const std::string& path, mode_t mode) {
+    std::lock_guard lock(mutex_);
     if (const int err = Fault()) return err;
     // Confined, the mode of the entry itself is changed, and a link has none to change.
     const Found found = Resolve(path, !Confined(Normal(path)));
@@ -441,6 +602,7 @@ int MemoryFileSystem::ChangeMode(const std::string& path, mode_t mode) {
 }
 
 int MemoryFileSystem::SetModifiedTime(const std::string& path, const timespec& time) {
+    std::lock_guard lock(mutex_);
     if (const int err = Fault()) return err;
     const Found found = Resolve(path, !Confined(Normal(path)));
     if (found.err) return found.err;
@@ -450,6 +612,7 @@ int MemoryFileSystem::SetModifiedTime(const std::string& path, const timespec& t
 }
 
 int MemoryFileSystem::SetMediumRoot(const std::string& folder) {
+    std::lock_guard lock(mutex_);
     root_.clear();
     if (folder.empty()) return 0;
     root_ = Normal(folder);
@@ -460,4 +623,4 @@ int MemoryFileSystem::SetMediumRoot(const std::string& folder) {
     return found.node->kind == Kind::Folder ? 0 : ENOTDIR;
 }
 
-}  // namespace orvo::fuzz
+}  // namespace orvo::test
