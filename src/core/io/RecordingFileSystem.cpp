@@ -269,15 +269,20 @@ bool CRecordingFileSystem::MentionedSince(int event, const std::string& key) con
 }
 
 void CRecordingFileSystem::NoteRename(const std::string& from, const std::string& to, bool folder,
-                                      Node* node) {
+                                      Node* node, bool replaces) {
     const Class source = ClassOf(from), target = ClassOf(to);
     if (folder) {
         if (source == Class::Kept || target == Class::Kept) AddEvent("rename", from, to, true);
         return;
     }
     node->createEvent = -1;
+    // The file a copy or a rename lands on is destroyed by it: a step of its own, first.
+    const auto deleteReplaced = [&] {
+        if (replaces && target == Class::Kept) AddEvent("delete", to, {}, true);
+    };
     if (source == Class::Kept) {
         // A file of the medium leaves it: that is a change of the medium whatever follows.
+        deleteReplaced();
         AddEvent("rename", from, to, true);
         node->created = false;
         node->pending = -1;
@@ -287,6 +292,7 @@ void CRecordingFileSystem::NoteRename(const std::string& from, const std::string
         if (source == Class::Temporary) {
             if (node->copied && !node->source.written) {
                 Keep(node->source.dependsOn);
+                deleteReplaced();
                 AddEvent("copy", node->source.from, to, true);
             } else {
                 AddEvent("write", {}, to, true);
@@ -295,6 +301,7 @@ void CRecordingFileSystem::NoteRename(const std::string& from, const std::string
             AddEvent("write", {}, to, true);
         } else {
             Keep(node->pending);
+            deleteReplaced();
             AddEvent("rename", from, to, true);
         }
         node->created = false;
@@ -595,7 +602,7 @@ int CRecordingFileSystem::RenameLocked(const std::string& from, const std::strin
 
     if (!folder) {
         std::shared_ptr<Node> node = NodeOf(ws);
-        NoteRename(source, target, false, node.get());
+        NoteRename(source, target, false, node.get(), targetErr == 0);
         EraseBelow(target);
         Entry moved;
         moved.kind = Kind::File;
@@ -605,7 +612,7 @@ int CRecordingFileSystem::RenameLocked(const std::string& from, const std::strin
         return 0;
     }
 
-    NoteRename(source, target, true, nullptr);
+    NoteRename(source, target, true, nullptr, targetErr == 0);
     Entry moved;
     if (ws.entry) {
         moved = *ws.entry;

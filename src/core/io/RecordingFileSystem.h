@@ -31,6 +31,9 @@
 // - A file created and deleted again by the run at one path, with nothing made of it (a
 //   probe of whether a folder is writable), leaves nothing; likewise an empty folder made and
 //   removed again.
+// - A "copy" or "rename" onto a file of the medium destroys that file: a "delete" of it comes
+//   first, as its own step. A "write" replaces the bytes of the file at its path and is the
+//   only step for it.
 // - Anything else: "write" (a file opened for writing at its final path), "rename", "delete"
 //   (a file or folder), "create" (a folder). Writes of one path that follow each other in the
 //   plan are one "write". Modes and times are not part of the plan.
@@ -181,7 +184,9 @@ private:
     int AddEvent(const char* op, std::string from, std::string to, bool kept, int dependsOn = -1);
     void Keep(int event);
     bool MentionedSince(int event, const std::string& key) const;
-    void NoteRename(const std::string& from, const std::string& to, bool folder, Node* node);
+    // `replaces`: an entry was at `to` (the rename replaces it).
+    void NoteRename(const std::string& from, const std::string& to, bool folder, Node* node,
+                    bool replaces);
     std::uint64_t NewInode() { return ++lastInode_; }
 
     IFileSystem& inner_;
