@@ -390,8 +390,6 @@ int CRecordingFileSystem::OpenFile(const std::string& path, unsigned flags, mode
             open = OpenFd{};
             open.inner = true;
             open.read = true;
-            open.source = SourceOf(key, w.entry ? w.entry->node.get() : nullptr);
-            open.order = ++openCount_;
             open.realPath = real;
             fd = innerFd;
             return 0;
@@ -433,15 +431,6 @@ int CRecordingFileSystem::OpenFile(const std::string& path, unsigned flags, mode
         node->stat.modified = Now();
         node->stat.device = parent.device;
         node->stat.inode = NewInode();
-        // Created while a file is open for reading: taken for a copy of it until a write
-        // says otherwise (an empty file copies without a write).
-        const OpenFd* reading = nullptr;
-        for (const auto& [number, open] : fds_)
-            if (open.read && (!reading || open.order > reading->order)) reading = &open;
-        if (reading) {
-            node->copied = true;
-            node->source = reading->source;
-        }
         EraseBelow(key);
         Entry entry;
         entry.kind = Kind::File;
@@ -455,8 +444,6 @@ int CRecordingFileSystem::OpenFile(const std::string& path, unsigned flags, mode
     open.node = node;
     open.read = flags & kOpenRead;
     open.write = write;
-    open.source = SourceOf(key, node.get());
-    open.order = ++openCount_;
     return 0;
 }
 
@@ -491,18 +478,12 @@ int CRecordingFileSystem::Write(int fd, const void* data, std::size_t size) {
     if (size == 0) return 0;
     Node& node = *open.node;
 
-    // Bytes just read from another file and written here unchanged make a copy of it.
+    // Bytes just read from an inner file, in order, and written here unchanged: while the
+    // whole file is made of them, it can be read from there once closed.
     const OpenFd* from = nullptr;
     for (const auto& [number, other] : fds_)
         if (number != fd && other.read && other.lastBuffer == data && other.lastGot == size)
             from = &other;
-    if (from && (!node.anyWrite || (node.copied && node.source.written == from->source.written &&
-                                    node.source.from == from->source.from))) {
-        node.copied = true;
-        node.source = from->source;
-    } else {
-        node.copied = false;
-    }
     const bool inOrder = from && from->inner && from->lastOffset == open.position &&
                          node.data.size() == open.position;
     if (open.position == 0 && !node.anyWrite) {
@@ -519,6 +500,19 @@ int CRecordingFileSystem::Write(int fd, const void* data, std::size_t size) {
     node.hasTime = true;
     node.modified = Now();
     return 0;
+}
+
+void CRecordingFileSystem::AnnounceCopy(const std::string& from, const std::string& copy) {
+    std::lock_guard lock(mutex_);
+    const Where at = Find(Key(copy));
+    if (at.err || !at.entry || at.entry->kind != Kind::File) return;
+    const std::string source = Key(from);
+    const Where of = Find(source);
+    const Node* sourceNode =
+        !of.err && of.entry && of.entry->kind == Kind::File ? of.entry->node.get() : nullptr;
+    Node& node = *at.entry->node;
+    node.copied = true;
+    node.source = SourceOf(source, sourceNode);
 }
 
 int CRecordingFileSystem::Sync(int fd) {

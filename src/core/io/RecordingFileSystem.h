@@ -20,9 +20,8 @@
 // they mean for the medium:
 //
 // - Temporary files are those named ".orvo-*.tmp" (AtomicReplace). A temporary file renamed
-//   over a path is one "write" of that path, or one "copy" from→to when its bytes were read
-//   from another file (read from it and written into the temporary file, or a temporary file
-//   created while that file was open for reading).
+//   over a path is one "write" of that path, or one "copy" from→to when it was announced as a
+//   copy of that file (AnnounceCopy, as CopyFileReplacing does).
 // - The scratch folder (SetScratchFolder: the work folder) holds scratch files. Changes inside
 //   it are left out, except a copy or rename into it whose result later reaches the medium
 //   (copied or renamed out of it), which then stands in the plan where it happened. A file
@@ -96,6 +95,7 @@ public:
     int ListFolder(const std::string& path, std::vector<FolderEntry>& out) override;
     int ChangeMode(const std::string& path, mode_t mode) override;
     int SetModifiedTime(const std::string& path, const timespec& time) override;
+    void AnnounceCopy(const std::string& from, const std::string& copy) override;
     void BeginRun() override { inner_.BeginRun(); }
     void EndRun() override { inner_.EndRun(); }
     int SetMediumRoot(const std::string& folder) override { return inner_.SetMediumRoot(folder); }
@@ -118,7 +118,7 @@ private:
         mode_t mode = 0;
         timespec modified{};
         bool created = false;  // created by the run
-        bool copied = false;   // its bytes came from `source`
+        bool copied = false;   // announced as a copy of `source`
         bool anyWrite = false;
         Source source;
         int pending = -1;      // a scratch file: the unkept event that made it
@@ -152,12 +152,10 @@ private:
         std::shared_ptr<Node> node;
         std::size_t position = 0;
         bool read = false, write = false;
-        Source source;  // what a copy of the bytes read here is made from
         const void* lastBuffer = nullptr;
         std::size_t lastGot = 0;
         std::string realPath;        // an inner descriptor: the file it reads
         std::size_t lastOffset = 0;  // where the last read began
-        std::uint64_t order = 0;     // when it was opened
     };
     enum class Class { Kept, Scratch, Temporary };
     struct Event {
@@ -194,7 +192,6 @@ private:
     std::map<std::string, Entry> entries_;  // by lexically normal path
     std::map<int, OpenFd> fds_;
     int nextFd_ = kFirstOverlayFd;
-    std::uint64_t openCount_ = 0;
     std::uint64_t lastInode_ = 0;
     std::string scratch_;  // the scratch folder's key ("" none)
     std::vector<Event> events_;
