@@ -110,6 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"unmarked_file_under_a_new_name",
                    OneArea({"TF1H1003.JPG", "TF1H1001.PDF", "TF1H1002.JPG"}),
                    {"--unmark", "3"}},
+        // The same with that file's name in other letters, as media made on Windows have them.
+        ReplayCase{"unmarked_file_under_a_new_name_in_other_case",
+                   OneArea({"TF1H1003.JPG", "TF1H1001.PDF", "tf1h1002.jpg"}),
+                   {"--unmark", "3"}},
         // PDF files are numbered first: the photos already there move up one serial each.
         ReplayCase{"pdf_added_before_photos",
                    OneArea({"TF1H1001.JPG", "TF1H1002.JPG"}),
