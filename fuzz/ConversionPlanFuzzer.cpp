@@ -9,7 +9,8 @@
 //
 // Planning changes nothing, leaves no descriptor open and gives the session back as it was.
 // Every path of the plan lies inside the medium or in the dry run's work folder, except the
-// source of a copy of an added photograph. The conversion succeeds exactly when the plan does;
+// source of a copy of an added photograph. A file of the medium that a copy or rename lands on
+// is deleted by a step of its own first. The conversion succeeds exactly when the plan does;
 // then the medium holds what the plan says, else it is as it was. Nothing outside the medium
 // and the work folders is read into the medium, changed or deleted.
 #include <algorithm>
@@ -118,7 +119,8 @@ Tree Entries(const Tree& tree) {
 }
 
 // `before` with the plan's changes made: a written file is kWritten, copies and renames carry
-// what their source holds. False when the plan copies or renames something that is not there.
+// what their source holds. False when the plan copies or renames something that is not there,
+// or onto a file of the medium it has not deleted first.
 bool Replay(const Tree& before, const std::vector<PlannedOp>& plan, Tree& files) {
     files = Entries(before);
     for (const PlannedOp& op : plan) {
@@ -127,6 +129,7 @@ bool Replay(const Tree& before, const std::vector<PlannedOp>& plan, Tree& files)
         } else if (op.op == "copy" || op.op == "rename") {
             const auto it = files.find(op.from);
             if (it == files.end()) return false;
+            if (StartsWith(op.to, kMediumFolder) && files.count(op.to)) return false;
             const std::string what = it->second;
             if (op.op == "rename") files.erase(it);
             files[op.to] = what;

@@ -1,5 +1,7 @@
 #include "PlanReplay.h"
 
+#include <set>
+
 #include "TempFolder.h"
 
 namespace orvo::test {
@@ -35,6 +37,8 @@ std::string PlanExplains(const FileBytes& before, const std::vector<PlannedOp>& 
                 problems += op.op + " from a file that is not there: " + op.from + "\n";
                 continue;
             }
+            if (files.count(op.to) && op.to.starts_with(root))
+                problems += op.op + " onto a file not deleted first: " + op.to + "\n";
             files[op.to] = bytes;
             if (op.op == "rename") files.erase(op.from);
         } else if (op.op == "delete") {
@@ -64,6 +68,40 @@ std::string PlanExplains(const FileBytes& before, const std::vector<PlannedOp>& 
     }
     for (const auto& [relative, bytes] : actual)
         if (!expected.count(relative)) problems += "not planned: " + relative + "\n";
+    return problems;
+}
+
+std::string PlanAccountsForEveryFile(const Tree& before, const std::vector<PlannedOp>& plan,
+                                     const std::string& root, const Tree& after) {
+    const auto takesAway = [](const PlannedOp& op) {
+        return op.op == "delete" || op.op == "rename";
+    };
+    std::set<std::string> accounted;  // absolute paths
+    std::set<std::string> finals;     // absolute paths
+    for (const PlannedOp& op : plan) {
+        if (takesAway(op)) {
+            accounted.insert(op.from);
+            std::erase_if(finals, [&](const std::string& path) {
+                return path == op.from || path.starts_with(op.from + "/");
+            });
+        }
+        if (op.op == "write") accounted.insert(op.to);
+        if (!op.to.empty()) finals.insert(op.to);
+    }
+
+    std::string problems;
+    for (const auto& [relative, entry] : before) {
+        const auto it = after.find(relative);
+        const bool same = it != after.end() && it->second.type == entry.type &&
+                          it->second.content == entry.content;
+        if (same || accounted.count(root + relative)) continue;
+        problems += (it == after.end() ? "gone, no step takes it away: "
+                                       : "replaced, no step takes it away: ") +
+                    relative + "\n";
+    }
+    for (const std::string& path : finals)
+        if (path.starts_with(root) && !after.count(path.substr(root.size())))
+            problems += "final name of the plan missing: " + path.substr(root.size()) + "\n";
     return problems;
 }
 

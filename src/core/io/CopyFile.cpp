@@ -42,7 +42,10 @@ int CopyFileReplacing(IFileSystem& fs, const std::string& from, const std::strin
     if (int err = fs.OpenFile(from, kOpenRead, 0, in)) return err;
     CAtomicReplace replace(fs, to, "copy");
     int err = replace.Create(0600);
-    if (!err) err = CopyData(fs, in, replace.fd(), source.size);
+    if (!err) {
+        fs.AnnounceCopy(from, replace.temporaryPath());
+        err = CopyData(fs, in, replace.fd(), source.size);
+    }
     if (!err) err = replace.Flush();
     fs.Close(in);
     if (err) return err;

@@ -106,6 +106,14 @@ public:
     virtual void BeginRun() {}
     virtual void EndRun() {}
 
+    // The file just created at `copy` is being filled with the bytes of the file `from`,
+    // unchanged (CopyFileReplacing). A file system that records changes instead of making them
+    // plans the copy from this; others ignore it.
+    virtual void AnnounceCopy(const std::string& from, const std::string& copy) {
+        (void)from;
+        (void)copy;
+    }
+
     // The folder of the medium now worked on ("" for none); loading a medium sets it. A file
     // system confined to the medium (CMediumFileSystem) opens it and resolves every path below
     // it without following symbolic links; others ignore it. Returns 0 or the errno of

@@ -269,15 +269,20 @@ bool CRecordingFileSystem::MentionedSince(int event, const std::string& key) con
 }
 
 void CRecordingFileSystem::NoteRename(const std::string& from, const std::string& to, bool folder,
-                                      Node* node) {
+                                      Node* node, bool replaces) {
     const Class source = ClassOf(from), target = ClassOf(to);
     if (folder) {
         if (source == Class::Kept || target == Class::Kept) AddEvent("rename", from, to, true);
         return;
     }
     node->createEvent = -1;
+    // The file a copy or a rename lands on is destroyed by it: a step of its own, first.
+    const auto deleteReplaced = [&] {
+        if (replaces && target == Class::Kept) AddEvent("delete", to, {}, true);
+    };
     if (source == Class::Kept) {
         // A file of the medium leaves it: that is a change of the medium whatever follows.
+        deleteReplaced();
         AddEvent("rename", from, to, true);
         node->created = false;
         node->pending = -1;
@@ -287,6 +292,7 @@ void CRecordingFileSystem::NoteRename(const std::string& from, const std::string
         if (source == Class::Temporary) {
             if (node->copied && !node->source.written) {
                 Keep(node->source.dependsOn);
+                deleteReplaced();
                 AddEvent("copy", node->source.from, to, true);
             } else {
                 AddEvent("write", {}, to, true);
@@ -295,6 +301,7 @@ void CRecordingFileSystem::NoteRename(const std::string& from, const std::string
             AddEvent("write", {}, to, true);
         } else {
             Keep(node->pending);
+            deleteReplaced();
             AddEvent("rename", from, to, true);
         }
         node->created = false;
@@ -383,8 +390,6 @@ int CRecordingFileSystem::OpenFile(const std::string& path, unsigned flags, mode
             open = OpenFd{};
             open.inner = true;
             open.read = true;
-            open.source = SourceOf(key, w.entry ? w.entry->node.get() : nullptr);
-            open.order = ++openCount_;
             open.realPath = real;
             fd = innerFd;
             return 0;
@@ -426,15 +431,6 @@ int CRecordingFileSystem::OpenFile(const std::string& path, unsigned flags, mode
         node->stat.modified = Now();
         node->stat.device = parent.device;
         node->stat.inode = NewInode();
-        // Created while a file is open for reading: taken for a copy of it until a write
-        // says otherwise (an empty file copies without a write).
-        const OpenFd* reading = nullptr;
-        for (const auto& [number, open] : fds_)
-            if (open.read && (!reading || open.order > reading->order)) reading = &open;
-        if (reading) {
-            node->copied = true;
-            node->source = reading->source;
-        }
         EraseBelow(key);
         Entry entry;
         entry.kind = Kind::File;
@@ -448,8 +444,6 @@ int CRecordingFileSystem::OpenFile(const std::string& path, unsigned flags, mode
     open.node = node;
     open.read = flags & kOpenRead;
     open.write = write;
-    open.source = SourceOf(key, node.get());
-    open.order = ++openCount_;
     return 0;
 }
 
@@ -484,18 +478,12 @@ int CRecordingFileSystem::Write(int fd, const void* data, std::size_t size) {
     if (size == 0) return 0;
     Node& node = *open.node;
 
-    // Bytes just read from another file and written here unchanged make a copy of it.
+    // Bytes just read from an inner file, in order, and written here unchanged: while the
+    // whole file is made of them, it can be read from there once closed.
     const OpenFd* from = nullptr;
     for (const auto& [number, other] : fds_)
         if (number != fd && other.read && other.lastBuffer == data && other.lastGot == size)
             from = &other;
-    if (from && (!node.anyWrite || (node.copied && node.source.written == from->source.written &&
-                                    node.source.from == from->source.from))) {
-        node.copied = true;
-        node.source = from->source;
-    } else {
-        node.copied = false;
-    }
     const bool inOrder = from && from->inner && from->lastOffset == open.position &&
                          node.data.size() == open.position;
     if (open.position == 0 && !node.anyWrite) {
@@ -512,6 +500,19 @@ int CRecordingFileSystem::Write(int fd, const void* data, std::size_t size) {
     node.hasTime = true;
     node.modified = Now();
     return 0;
+}
+
+void CRecordingFileSystem::AnnounceCopy(const std::string& from, const std::string& copy) {
+    std::lock_guard lock(mutex_);
+    const Where at = Find(Key(copy));
+    if (at.err || !at.entry || at.entry->kind != Kind::File) return;
+    const std::string source = Key(from);
+    const Where of = Find(source);
+    const Node* sourceNode =
+        !of.err && of.entry && of.entry->kind == Kind::File ? of.entry->node.get() : nullptr;
+    Node& node = *at.entry->node;
+    node.copied = true;
+    node.source = SourceOf(source, sourceNode);
 }
 
 int CRecordingFileSystem::Sync(int fd) {
@@ -595,7 +596,7 @@ int CRecordingFileSystem::RenameLocked(const std::string& from, const std::strin
 
     if (!folder) {
         std::shared_ptr<Node> node = NodeOf(ws);
-        NoteRename(source, target, false, node.get());
+        NoteRename(source, target, false, node.get(), targetErr == 0);
         EraseBelow(target);
         Entry moved;
         moved.kind = Kind::File;
@@ -605,7 +606,7 @@ int CRecordingFileSystem::RenameLocked(const std::string& from, const std::strin
         return 0;
     }
 
-    NoteRename(source, target, true, nullptr);
+    NoteRename(source, target, true, nullptr, targetErr == 0);
     Entry moved;
     if (ws.entry) {
         moved = *ws.entry;

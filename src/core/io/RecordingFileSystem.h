@@ -20,9 +20,8 @@
 // they mean for the medium:
 //
 // - Temporary files are those named ".orvo-*.tmp" (AtomicReplace). A temporary file renamed
-//   over a path is one "write" of that path, or one "copy" from→to when its bytes were read
-//   from another file (read from it and written into the temporary file, or a temporary file
-//   created while that file was open for reading).
+//   over a path is one "write" of that path, or one "copy" from→to when it was announced as a
+//   copy of that file (AnnounceCopy, as CopyFileReplacing does).
 // - The scratch folder (SetScratchFolder: the work folder) holds scratch files. Changes inside
 //   it are left out, except a copy or rename into it whose result later reaches the medium
 //   (copied or renamed out of it), which then stands in the plan where it happened. A file
@@ -31,6 +30,9 @@
 // - A file created and deleted again by the run at one path, with nothing made of it (a
 //   probe of whether a folder is writable), leaves nothing; likewise an empty folder made and
 //   removed again.
+// - A "copy" or "rename" onto a file of the medium destroys that file: a "delete" of it comes
+//   first, as its own step. A "write" replaces the bytes of the file at its path and is the
+//   only step for it.
 // - Anything else: "write" (a file opened for writing at its final path), "rename", "delete"
 //   (a file or folder), "create" (a folder). Writes of one path that follow each other in the
 //   plan are one "write". Modes and times are not part of the plan.
@@ -93,6 +95,7 @@ public:
     int ListFolder(const std::string& path, std::vector<FolderEntry>& out) override;
     int ChangeMode(const std::string& path, mode_t mode) override;
     int SetModifiedTime(const std::string& path, const timespec& time) override;
+    void AnnounceCopy(const std::string& from, const std::string& copy) override;
     void BeginRun() override { inner_.BeginRun(); }
     void EndRun() override { inner_.EndRun(); }
     int SetMediumRoot(const std::string& folder) override { return inner_.SetMediumRoot(folder); }
@@ -115,7 +118,7 @@ private:
         mode_t mode = 0;
         timespec modified{};
         bool created = false;  // created by the run
-        bool copied = false;   // its bytes came from `source`
+        bool copied = false;   // announced as a copy of `source`
         bool anyWrite = false;
         Source source;
         int pending = -1;      // a scratch file: the unkept event that made it
@@ -149,12 +152,10 @@ private:
         std::shared_ptr<Node> node;
         std::size_t position = 0;
         bool read = false, write = false;
-        Source source;  // what a copy of the bytes read here is made from
         const void* lastBuffer = nullptr;
         std::size_t lastGot = 0;
         std::string realPath;        // an inner descriptor: the file it reads
         std::size_t lastOffset = 0;  // where the last read began
-        std::uint64_t order = 0;     // when it was opened
     };
     enum class Class { Kept, Scratch, Temporary };
     struct Event {
@@ -181,7 +182,9 @@ private:
     int AddEvent(const char* op, std::string from, std::string to, bool kept, int dependsOn = -1);
     void Keep(int event);
     bool MentionedSince(int event, const std::string& key) const;
-    void NoteRename(const std::string& from, const std::string& to, bool folder, Node* node);
+    // `replaces`: an entry was at `to` (the rename replaces it).
+    void NoteRename(const std::string& from, const std::string& to, bool folder, Node* node,
+                    bool replaces);
     std::uint64_t NewInode() { return ++lastInode_; }
 
     IFileSystem& inner_;
@@ -189,7 +192,6 @@ private:
     std::map<std::string, Entry> entries_;  // by lexically normal path
     std::map<int, OpenFd> fds_;
     int nextFd_ = kFirstOverlayFd;
-    std::uint64_t openCount_ = 0;
     std::uint64_t lastInode_ = 0;
     std::string scratch_;  // the scratch folder's key ("" none)
     std::vector<Event> events_;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 
 #include "PlanReplay.h"
 #include "RunFixture.h"
+#include "TreeSnapshot.h"
 
 namespace orvo::test {
 namespace {
@@ -36,45 +38,94 @@ std::vector<std::string> Args(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
-TEST_F(DryRunTest, PlanNamesWhatTheConversionThenDoes) {
-    const std::string extra = temp / "追加①.jpg";
-    WriteFile(extra, "extra jpeg");
-    struct Case {
-        const char* name;
-        std::vector<std::string> edits;
-    } cases[] = {
-        {"none", {}},
-        {"unmark", {"--unmark", "1"}},  // TF2H1001.PDF deleted, TF2H1002.PDF takes its name
-        {"area", {"--area", "1=10"}},   // copied to another record folder, serials shift
-        {"add", {"--add", "2:" + extra}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string dry = Medium(std::string(c.name) + "-dry");
-        const std::string real = Medium(std::string(c.name) + "-real");
-        const FileBytes dryBefore = TreeContents(dry, true);
+// One conversion of the dry run's table: a medium, the edits, and a photo from outside added
+// to an area last (`added`: its file name, "" none).
+struct ReplayCase {
+    const char* name;
+    MediumSpec layout;
+    std::vector<std::string> edits;
+    std::string added = {};
+    int addedTo = 0;
+};
 
-        const RunResult planned =
-            RunProgram(Args({"convert", dry, "--dry-run", "--json"}, c.edits), Options());
-        ASSERT_EQ(0, planned.status) << planned.out << planned.err;
-        const nlohmann::json report = Json(planned);
-        EXPECT_EQ("planned", report["outcome"]);
-        const std::vector<PlannedOp> plan = PlanOf(report);
-        EXPECT_EQ(dryBefore, TreeContents(dry, true));  // not a byte, nor a lock or journal
-        EXPECT_TRUE(Entries(tmp()).empty());            // nor a work folder
-        for (const char* file :
-             {"INDEX_D.XML", "TIND_D04.DTD", "SURVEY/SURVEY.XML", "SURVEY/TISEKI/SURV_TSK.XML"})
-            EXPECT_NE(std::find(plan.begin(), plan.end(), PlannedOp{"write", "", dry + file}),
-                      plan.end())
-                << file;
-
-        const FileBytes realBefore = TreeContents(real);
-        const RunResult converted =
-            RunProgram(Args({"convert", real, "--yes"}, c.edits), Options());
-        ASSERT_EQ(0, converted.status) << converted.out << converted.err;
-        EXPECT_EQ("", PlanExplains(realBefore, Rebased(plan, dry, real), real, TreeContents(real)));
-    }
+void PrintTo(const ReplayCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+MediumSpec OneArea(std::vector<std::string> photoNames) {
+    MediumSpec layout;
+    layout.areas = {{1, "", 0, "PDF", std::move(photoNames)}};
+    return layout;
+}
+
+class DryRunReplayTest : public RunFixture, public testing::WithParamInterface<ReplayCase> {
+public:
+    using RunFixture::Cadastral;
+};
+
+// The plan of `--dry-run --json` on one copy of a medium, then the real conversion of another:
+// the dry run changes nothing, the plan replayed explains the outcome, and every file that
+// leaves its path or is replaced is taken away by a step of its own.
+TEST_P(DryRunReplayTest, PlanReplayedAgainstTheRealRun) {
+    const ReplayCase& c = GetParam();
+    std::vector<std::string> edits = c.edits;
+    if (!c.added.empty()) {
+        const std::string photo = temp / c.added;
+        WriteFile(photo, "photo from outside: " + c.added);
+        edits.insert(edits.end(), {"--add", std::to_string(c.addedTo) + ":" + photo});
+    }
+    const std::string dry = Medium("dry", c.layout);
+    const std::string real = Medium("real", c.layout);
+    const FileBytes dryBefore = TreeContents(dry, true);
+
+    const RunResult planned =
+        RunProgram(Args({"convert", dry, "--dry-run", "--json"}, edits), Options());
+    ASSERT_EQ(0, planned.status) << planned.out << planned.err;
+    const nlohmann::json report = Json(planned);
+    EXPECT_EQ("planned", report["outcome"]);
+    const std::vector<PlannedOp> plan = Rebased(PlanOf(report), dry, real);
+    EXPECT_EQ(dryBefore, TreeContents(dry, true));  // not a byte, nor a lock or journal
+    EXPECT_TRUE(Entries(tmp()).empty());            // nor a work folder
+    for (const char* file :
+         {"INDEX_D.XML", "TIND_D04.DTD", "SURVEY/SURVEY.XML", "SURVEY/TISEKI/SURV_TSK.XML"})
+        EXPECT_NE(std::find(plan.begin(), plan.end(), PlannedOp{"write", "", real + file}),
+                  plan.end())
+            << file;
+
+    const FileBytes realBefore = TreeContents(real);
+    const Tree treeBefore = SnapshotTree(real);
+    const RunResult converted = RunProgram(Args({"convert", real, "--yes"}, edits), Options());
+    ASSERT_EQ(0, converted.status) << converted.out << converted.err;
+    EXPECT_EQ("", PlanExplains(realBefore, plan, real, TreeContents(real)));
+    EXPECT_EQ("", PlanAccountsForEveryFile(treeBefore, plan, real, SnapshotTree(real)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, DryRunReplayTest,
+    testing::Values(
+        ReplayCase{"nothing_edited", DryRunReplayTest::Cadastral(), {}},
+        // TF2H1001.PDF deleted, TF2H1002.PDF takes its name.
+        ReplayCase{"unmark", DryRunReplayTest::Cadastral(), {"--unmark", "1"}},
+        // The file of the unmarked last row holds the name the first row's photo takes.
+        ReplayCase{"unmarked_file_under_a_new_name",
+                   OneArea({"TF1H1003.JPG", "TF1H1001.PDF", "TF1H1002.JPG"}),
+                   {"--unmark", "3"}},
+        // The same with that file's name in other letters, as media made on Windows have them.
+        ReplayCase{"unmarked_file_under_a_new_name_in_other_case",
+                   OneArea({"TF1H1003.JPG", "TF1H1001.PDF", "tf1h1002.jpg"}),
+                   {"--unmark", "3"}},
+        // PDF files are numbered first: the photos already there move up one serial each.
+        ReplayCase{"pdf_added_before_photos",
+                   OneArea({"TF1H1001.JPG", "TF1H1002.JPG"}),
+                   {},
+                   "追加②.pdf",
+                   1},
+        // Listed in the other order, the two photos trade names.
+        ReplayCase{"swap", OneArea({"TF1H1002.PDF", "TF1H1001.PDF"}), {}},
+        ReplayCase{"add", DryRunReplayTest::Cadastral(), {}, "追加①.jpg", 2},
+        // Copied to another record folder; the serials behind it shift.
+        ReplayCase{"move_between_areas", DryRunReplayTest::Cadastral(), {"--area", "1=10"}}),
+    [](const testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DryRunTest, PrintsOneLinePerChange) {
     const std::string medium = Medium("m");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "core/io/AtomicReplace.h"
 #include "core/io/CopyFile.h"
 #include "core/io/RecordingFileSystem.h"
 
@@ -28,6 +29,7 @@ enum class Op {
     Create,
     Atomic,
     Copy,
+    Rewrite,  // the bytes of `a` read and written to `b` atomically, not as a copy
     Move,
     MoveNew,
     Delete,
@@ -70,6 +72,19 @@ int Apply(IFileSystem& fs, const std::string& root, const Step& s) {
             return WriteFileAtomically(fs, a, s.b);
         case Op::Copy:
             return CopyFileReplacing(fs, a, b);
+        case Op::Rewrite: {
+            int in = -1;
+            if (int err = fs.OpenFile(a, kOpenRead, 0, in)) return err;
+            CAtomicReplace out(fs, b);
+            char buffer[256];
+            std::size_t got = 0;
+            int err = out.Create(0644);
+            if (!err) err = fs.Read(in, buffer, sizeof buffer, got);
+            if (!err) err = fs.Write(out.fd(), buffer, got);
+            if (!err) err = out.Flush();
+            fs.Close(in);
+            return err ? err : out.Commit();
+        }
         case Op::Move:
             return fs.Rename(a, b);
         case Op::MoveNew:
@@ -289,6 +304,9 @@ TEST(RecordingFileSystem, PlanFoldsTheChanges) {
         {"a copy through a temporary file",
          {{Op::Copy, "m/a.txt", "m/sub/c.txt"}},
          {{"copy", "m/a.txt", "m/sub/c.txt"}}},
+        {"bytes read and written again by the program are a write, not a copy",
+         {{Op::Rewrite, "m/a.txt", "m/c.txt"}},
+         {{"write", "", "m/c.txt"}}},
         {"a copy of an empty file",
          {{Op::Create, "m/e.txt", ""}, {Op::Copy, "m/e.txt", "m/f.txt"}},
          {{"write", "", "m/e.txt"}, {"copy", "m/e.txt", "m/f.txt"}}},
@@ -307,8 +325,21 @@ TEST(RecordingFileSystem, PlanFoldsTheChanges) {
           {Op::Copy, "work/a.txt", "m/sub/b.txt"},
           {Op::Delete, "work/a.txt"}},
          {{"copy", "m/a.txt", "work/a.txt"},
+          {"delete", "m/a.txt", ""},
           {"copy", "m/sub/b.txt", "m/a.txt"},
+          {"delete", "m/sub/b.txt", ""},
           {"copy", "work/a.txt", "m/sub/b.txt"}}},
+        {"a copy onto a file deletes that file first",
+         {{Op::Copy, "m/a.txt", "m/sub/b.txt"}},
+         {{"delete", "m/sub/b.txt", ""}, {"copy", "m/a.txt", "m/sub/b.txt"}}},
+        {"a rename onto a file deletes that file first",
+         {{Op::Move, "m/sub/b.txt", "m/a.txt"}},
+         {{"delete", "m/a.txt", ""}, {"rename", "m/sub/b.txt", "m/a.txt"}}},
+        {"a file of the work folder renamed onto a file",
+         {{Op::Copy, "m/a.txt", "work/a.txt"}, {Op::Move, "work/a.txt", "m/sub/b.txt"}},
+         {{"copy", "m/a.txt", "work/a.txt"},
+          {"delete", "m/sub/b.txt", ""},
+          {"rename", "work/a.txt", "m/sub/b.txt"}}},
         {"scratch files never used leave nothing",
          {{Op::Copy, "m/a.txt", "work/a.txt"},
           {Op::Move, "work/a.txt", "work/b.txt"},

@@ -112,6 +112,7 @@ TEST_F(ConversionPlanTest, AFileSavedToTheWorkFolderIsPlanned) {
         NormalizeFolderPath(SystemTempFolder()) + "OrvoImageConverter-dry-run/TF1H1001.PDF";
     std::vector<PlannedOp> expected = ManagementSteps();
     expected.push_back({"copy", p1, saved});
+    expected.push_back({"delete", p1, ""});  // the copy over it destroys it
     expected.push_back({"copy", p2, p1});
     expected.push_back({"delete", p2, ""});
     expected.push_back({"copy", saved, p2});
