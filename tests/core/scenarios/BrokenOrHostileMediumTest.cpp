@@ -458,6 +458,19 @@ const BadCase kCases[] = {
      [](FaultyFileSystem& fs, const CadastralMedium&) {
          fs.space = FileSystemSpace{4096, 255};
      }},
+    // FAT through FUSE reports 0 blocks: the size is unknown, not nothing, and the conversion
+    // goes ahead (relying on its roll back should the medium fill).
+    {"SizeNotReported",
+     {},
+     MediaKind::Convertible,
+     2,
+     RunResult::Converted,
+     None(),
+     {},
+     AddNewPhoto,
+     [](FaultyFileSystem& fs, const CadastralMedium&) {
+         fs.space = FileSystemSpace{0, 255, true};
+     }},
     {"NewNameTooLong",
      {},
      MediaKind::Convertible,
