@@ -397,6 +397,7 @@ int CJournal::Begin() {
     if (!err) err = fs_.RenameNoReplace(draft, folder_ + "log");
     if (!err) err = SyncFolder(fs_, folder_);
     if (!err) err = SyncFolder(fs_, root_);
+    if (!err) err = ReopenLog();
     if (err) {
         CloseLog();
         if (madeFolder) RemoveJournal(fs_, folder_);
@@ -413,8 +414,22 @@ int CJournal::MakeDraft(const std::string& draft) {
         log_ = -1;
         return err;
     }
-    if (int err = fs_.Write(log_, kHeader.data(), kHeader.size())) return err;
-    return fs_.Sync(log_);
+    int err = fs_.Write(log_, kHeader.data(), kHeader.size());
+    if (!err) err = fs_.Sync(log_);
+    const int closeErr = CloseLog();
+    return err ? err : closeErr;
+}
+
+int CJournal::ReopenLog() {
+    // The records are written through a descriptor opened under the log's final name: FAT
+    // through FUSE writes a file's size into the folder entry it was opened under, which would
+    // bring the draft's entry back at the root. No O_APPEND (refused there): the header is
+    // written again, the same bytes, and the records follow it.
+    if (int err = fs_.OpenFile(folder_ + "log", kOpenWrite | kOpenNoFollow, 0, log_)) {
+        log_ = -1;
+        return err;
+    }
+    return fs_.Write(log_, kHeader.data(), kHeader.size());
 }
 
 bool CJournal::Owns(std::string_view path) const {

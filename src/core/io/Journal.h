@@ -9,11 +9,11 @@
 //
 // Begin makes the journal durable before the first change: the log is written and flushed as
 // .orvo-journal-new at the root, the folders are made, and the log is moved into them last, so
-// a journal folder without records beside a draft is a Begin that did not finish. Each record is written before its
-// change without a flush of its own (a run of renames may be recorded in one write before the
-// first of them, NoteRenamedAhead): a process that dies leaves every record of what it did.
-// Commit makes the changes durable, marks the log committed and removes the journal (the
-// commit point is the flushed mark). RollBack undoes the changes in reverse order. Every undo
+// a journal folder without records beside a draft is a Begin that did not finish. Each record is
+// written before its change without a flush of its own (a run of renames may be recorded in one
+// write before the first of them, NoteRenamedAhead): a process that dies leaves every record of
+// what it did. Commit makes the changes durable, marks the log committed and removes the journal
+// (the commit point is the flushed mark). RollBack undoes the changes in reverse order. Every undo
 // checks the medium first, so an undo interrupted at any step may simply be run again, and a
 // record whose change never happened undoes nothing.
 //
@@ -110,7 +110,9 @@ public:
     bool WasCreated(const std::string& path) const;
 
 private:
+    // Writes and flushes the draft log and closes it; ReopenLog opens it again once moved.
     int MakeDraft(const std::string& draft);
+    int ReopenLog();
     int Append(char op, std::initializer_list<std::string_view> fields);
     // Writes whole records to the log; one that fails stops every later one.
     int WriteRecords(const std::string& records);
