@@ -223,7 +223,9 @@ std::string ScratchVolume::Check(bool repair) {
         if (std::string err = Attach(); !err.empty()) return err;
     std::vector<std::string> argv = repair ? info.checkRepair : info.checkOnly;
     argv.push_back(info.loop ? loop_ : image_);
-    return Run(argv);
+    const CommandResult r = RunCommand(argv);
+    // With repairs, 1 is "errors found and corrected" (fsck.exfat, fsck.vfat).
+    return r.ok() || (repair && r.status == 1) ? std::string() : Failed(argv, r);
 }
 
 }  // namespace orvo::test

@@ -44,6 +44,10 @@ struct FileSystemSpace {
     // The file system reports no size (0 blocks, as some FUSE file systems do): freeBytes
     // says nothing.
     bool sizeUnknown = false;
+    // Served by a FUSE program (exFAT, NTFS, FAT through FUSE): what the program keeps in memory,
+    // such as a file's new size, reaches the device only at a flush, while a rename or a new
+    // name may reach it at once.
+    bool servedByFuse = false;
 };
 
 struct FolderEntry {

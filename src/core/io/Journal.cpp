@@ -398,6 +398,8 @@ int CJournal::Begin() {
     if (!err) err = SyncFolder(fs_, folder_);
     if (!err) err = SyncFolder(fs_, root_);
     if (!err) err = ReopenLog();
+    FileSystemSpace space;
+    flushEachRecord_ = !err && fs_.SpaceOf(log_, space) == 0 && space.servedByFuse;
     if (err) {
         CloseLog();
         if (madeFolder) RemoveJournal(fs_, folder_);
@@ -457,6 +459,9 @@ int CJournal::WriteRecords(const std::string& records) {
     std::lock_guard lock(mutex_);
     if (appendError_) return appendError_;
     appendError_ = fs_.Write(log_, records.data(), records.size());
+    // Through FUSE the log's new length may stay in the program's memory while the change after
+    // the record reaches the device: a stick pulled out would keep the change and lose the record.
+    if (!appendError_ && flushEachRecord_) appendError_ = fs_.Sync(log_);
     return appendError_;
 }
 

@@ -134,6 +134,8 @@ private:
     // The errno of a record write that failed: part of the record may be in the log, and a
     // record after it would be read back wrongly, so no record (and no change) follows.
     int appendError_ = 0;
+    // Each record flushed before its change (a medium served by a FUSE program).
+    bool flushEachRecord_ = false;
     std::unordered_set<std::string> created_;
     // A bit for each path ever put in created_ (CreatedBit): a path whose bit is clear was not,
     // which renames on several threads find out without the lock.

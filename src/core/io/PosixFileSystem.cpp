@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -148,6 +149,9 @@ namespace {
 using posix::Fill;
 using posix::RenameNoReplaceAt;
 
+// statfs's f_type of every FUSE mount (linux/magic.h).
+constexpr decltype(statfs::f_type) kFuseSuperMagic = 0x65735546;
+
 // A path split at its last "/": the folder with the "/", and the name after it.
 struct SplitPath {
     explicit SplitPath(const std::string& path)
@@ -220,6 +224,8 @@ public:
         out.freeBytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
         out.nameMax = st.f_namemax;
         out.sizeUnknown = st.f_blocks == 0;
+        struct statfs type {};
+        out.servedByFuse = ::fstatfs(fd, &type) == 0 && type.f_type == kFuseSuperMagic;
         return 0;
     }
 
