@@ -1,8 +1,8 @@
-// A conversion on an exFAT stick interrupted in the middle, then `orvo-convert recover`: the
-// medium ends byte for byte as it was before or as the conversion makes it. Interrupted two
-// ways: orvo-convert killed (SIGKILL), and the stick pulled out (the FUSE program serving it
-// killed, the dead mount taken away, the stick checked with fsck.exfat -y and mounted again, as
-// a careful user would).
+// A conversion on an exFAT stick or an NTFS disk interrupted in the middle, then `orvo-convert
+// recover`: the medium ends byte for byte as it was before or as the conversion makes it.
+// Interrupted two ways: orvo-convert killed (SIGKILL), and the stick pulled out (the FUSE
+// program serving it killed, the dead mount taken away, the volume repaired with its fsck and
+// mounted again, as a careful user would).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -24,8 +24,14 @@ constexpr int kPhotos = 50;
 
 enum class Interruption { KilledProgram, PulledStick };
 
-void PrintTo(Interruption how, std::ostream* out) {
-    *out << (how == Interruption::KilledProgram ? "orvo-convert killed" : "stick pulled out");
+struct InterruptionCase {
+    VolumeKind kind;
+    Interruption how;
+};
+
+void PrintTo(const InterruptionCase& c, std::ostream* out) {
+    *out << NameOf(c.kind) << ", "
+         << (c.how == Interruption::KilledProgram ? "orvo-convert killed" : "stick pulled out");
 }
 
 const ReferenceConversion& Reference() {
@@ -54,11 +60,11 @@ RunResult Finish(ProgramRun& run) {
     return run.Wait();
 }
 
-class InterruptedOnExfat : public ::testing::TestWithParam<Interruption> {};
+class InterruptedConversion : public ::testing::TestWithParam<InterruptionCase> {};
 
-TEST_P(InterruptedOnExfat, RecoverGivesTheMediumBeforeOrAfter) {
-    if (const std::string reason = CannotMount(VolumeKind::Exfat); !reason.empty())
-        GTEST_SKIP() << reason;
+TEST_P(InterruptedConversion, RecoverGivesTheMediumBeforeOrAfter) {
+    const InterruptionCase& c = GetParam();
+    if (const std::string reason = CannotMount(c.kind); !reason.empty()) GTEST_SKIP() << reason;
     const ReferenceConversion& reference = Reference();
     ASSERT_EQ("", reference.error);
     int interrupted = 0;
@@ -66,7 +72,7 @@ TEST_P(InterruptedOnExfat, RecoverGivesTheMediumBeforeOrAfter) {
     // whole conversion.
     for (const auto delay : {0ms, 5ms, 20ms, 60ms, 150ms, 300ms, 600ms}) {
         SCOPED_TRACE(testing::Message() << delay.count() << " ms after the journal appeared");
-        ScratchVolume volume(VolumeKind::Exfat, 64 << 20);
+        ScratchVolume volume(c.kind, 64 << 20);
         ASSERT_EQ("", volume.error());
         std::string error;
         ASSERT_TRUE(WriteMedium(LargeMedium(kAreas, kPhotos), volume.root(), &error)) << error;
@@ -80,7 +86,7 @@ TEST_P(InterruptedOnExfat, RecoverGivesTheMediumBeforeOrAfter) {
         run.Start();
         WaitForTheJournal(run, volume.root());
         std::this_thread::sleep_for(delay);
-        if (GetParam() == Interruption::KilledProgram) {
+        if (c.how == Interruption::KilledProgram) {
             ::kill(run.pid(), SIGKILL);
             run.Wait();
         } else {
@@ -112,13 +118,17 @@ TEST_P(InterruptedOnExfat, RecoverGivesTheMediumBeforeOrAfter) {
     EXPECT_GT(interrupted, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exfat, InterruptedOnExfat,
-                         ::testing::Values(Interruption::KilledProgram, Interruption::PulledStick),
-                         [](const auto& info) {
-                             return std::string(info.param == Interruption::KilledProgram
-                                                    ? "ProgramKilled"
-                                                    : "StickPulled");
-                         });
+// FAT32 through fusefat is left out: killed, fusefat leaves a volume fsck.vfat has to repair,
+// and the repair may take a file away (into FSCK0000.REC).
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, InterruptedConversion,
+    ::testing::Values(InterruptionCase{VolumeKind::Exfat, Interruption::KilledProgram},
+                      InterruptionCase{VolumeKind::Exfat, Interruption::PulledStick},
+                      InterruptionCase{VolumeKind::Ntfs, Interruption::PulledStick}),
+    [](const auto& info) {
+        return std::string(NameOf(info.param.kind)) +
+               (info.param.how == Interruption::KilledProgram ? "ProgramKilled" : "StickPulled");
+    });
 
 }  // namespace
 }  // namespace orvo::test

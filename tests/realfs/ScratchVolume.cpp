@@ -142,7 +142,7 @@ std::string ScratchVolume::Attach() {
     // Tests running at the same time may take the same free device: losetup then fails, and
     // the next try finds another.
     CommandResult r;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
         r = RunCommand(argv);
         if (r.ok()) break;
         std::this_thread::sleep_for(100ms);

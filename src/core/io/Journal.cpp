@@ -186,6 +186,20 @@ int SyncFolder(IFileSystem& fs, const std::string& folder) {
     return WithOpenFolder(fs, folder, [&](int fd) { return fs.Sync(fd); });
 }
 
+// True when both paths name one file: a rename made as a link and an unlink (ntfs-3g renames
+// so, as does RenameNoReplace without RENAME_NOREPLACE) cut short between the two.
+bool OneFileUnderTwoNames(IFileSystem& fs, const std::string& a, const std::string& b) {
+    FileStat sa, sb;
+    return fs.Lstat(a, sa) == 0 && fs.Lstat(b, sb) == 0 && sa.type == FileType::File &&
+           sb.type == FileType::File && sa.device == sb.device && sa.inode == sb.inode;
+}
+
+// Undoes such a rename: the name it added goes.
+int DropAddedName(IFileSystem& fs, const std::string& added) {
+    const int err = fs.Unlink(added);
+    return IsMissing(err) ? 0 : err;
+}
+
 // Undoes one record; the medium is looked at first, so a change that never happened or was
 // undone already is left alone. `root` and `keptFolder` end in "/".
 int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder, const Record& r) {
@@ -213,7 +227,7 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
             if (int err = Look(fs, to, present)) return err;
             if (!present) return 0;
             if (int err = Look(fs, from, present)) return err;
-            if (present) return 0;
+            if (present) return OneFileUnderTwoNames(fs, from, to) ? DropAddedName(fs, to) : 0;
             return fs.RenameNoReplace(to, from);
         }
         case kKept: {
@@ -221,7 +235,8 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
             if (int err = Look(fs, kept, present)) return err;
             if (!present) return 0;
             if (int err = Look(fs, original, present)) return err;
-            if (present) return EEXIST;
+            if (present)
+                return OneFileUnderTwoNames(fs, original, kept) ? DropAddedName(fs, kept) : EEXIST;
             return fs.RenameNoReplace(kept, original);
         }
         case kFolderMade: {
