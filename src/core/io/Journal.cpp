@@ -250,6 +250,20 @@ int SyncFolder(IFileSystem& fs, const std::string& folder) {
     return WithOpenFolder(fs, folder, [&](int fd) { return fs.Sync(fd); });
 }
 
+// True when both paths name one file: a rename made as a link and an unlink (ntfs-3g renames
+// so, as does RenameNoReplace without RENAME_NOREPLACE) cut short between the two.
+bool OneFileUnderTwoNames(IFileSystem& fs, const std::string& a, const std::string& b) {
+    FileStat sa, sb;
+    return fs.Lstat(a, sa) == 0 && fs.Lstat(b, sb) == 0 && sa.type == FileType::File &&
+           sb.type == FileType::File && sa.device == sb.device && sa.inode == sb.inode;
+}
+
+// Undoes such a rename: the name it added goes.
+int DropAddedName(IFileSystem& fs, const std::string& added) {
+    const int err = fs.Unlink(added);
+    return IsMissing(err) ? 0 : err;
+}
+
 // Undoes one record; the medium is looked at first, so a change that never happened or was
 // undone already is left alone. `root` and `keptFolder` end in "/". What recovery must be
 // told goes into `report`.
@@ -282,7 +296,7 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
             if (int err = Look(fs, to, present)) return err;
             if (!present) return 0;
             if (int err = Look(fs, from, present)) return err;
-            if (present) return 0;
+            if (present) return OneFileUnderTwoNames(fs, from, to) ? DropAddedName(fs, to) : 0;
             // A file the run made goes back only while it holds what the run wrote: another
             // one there is the user's.
             const std::string_view content = r.fields[2];
@@ -298,6 +312,7 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
             if (!present) return 0;
             if (int err = Look(fs, original, present)) return err;
             if (present) {
+                if (OneFileUnderTwoNames(fs, original, kept)) return DropAddedName(fs, kept);
                 report.keptFile = kept;
                 report.takenName = original;
                 return EEXIST;
@@ -523,6 +538,7 @@ int CJournal::Begin() {
     if (!err) err = fs_.RenameNoReplace(draft, folder_ + "log");
     if (!err) err = SyncFolder(fs_, folder_);
     if (!err) err = SyncFolder(fs_, root_);
+    if (!err) err = ReopenLog();
     if (err) {
         CloseLog();
         if (madeFolder) RemoveJournal(fs_, folder_);
@@ -539,8 +555,22 @@ int CJournal::MakeDraft(const std::string& draft) {
         log_ = -1;
         return err;
     }
-    if (int err = fs_.Write(log_, kHeader.data(), kHeader.size())) return err;
-    return fs_.Sync(log_);
+    int err = fs_.Write(log_, kHeader.data(), kHeader.size());
+    if (!err) err = fs_.Sync(log_);
+    const int closeErr = CloseLog();
+    return err ? err : closeErr;
+}
+
+int CJournal::ReopenLog() {
+    // The records are written through a descriptor opened under the log's final name: FAT
+    // through FUSE writes a file's size into the folder entry it was opened under, which would
+    // bring the draft's entry back at the root. No O_APPEND (refused there): the header is
+    // written again, the same bytes, and the records follow it.
+    if (int err = fs_.OpenFile(folder_ + "log", kOpenWrite | kOpenNoFollow, 0, log_)) {
+        log_ = -1;
+        return err;
+    }
+    return fs_.Write(log_, kHeader.data(), kHeader.size());
 }
 
 bool CJournal::Owns(std::string_view path) const {

@@ -149,7 +149,9 @@ public:
     bool WasCreated(const std::string& path) const;
 
 private:
+    // Writes and flushes the draft log and closes it; ReopenLog opens it again once moved.
     int MakeDraft(const std::string& draft);
+    int ReopenLog();
     // Appends records (AppendRecord) to the log; `flush`: made durable before returning.
     int WriteRecords(const std::string& records, bool flush);
     int Flush();  // caller holds mutex_

@@ -81,12 +81,20 @@ void ProgramRun::Start() {
     ::_exit(127);
 }
 
+bool ProgramRun::Ended() {
+    if (!ended_ && pid_ > 0) ended_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
+    return ended_;
+}
+
 RunResult ProgramRun::Wait() {
     RunResult result;
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    int status = status_;
+    if (!ended_) {
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     pid_ = -1;
+    ended_ = false;
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     result.out = ReadFile(outPath_);
     result.err = ReadFile(errPath_);

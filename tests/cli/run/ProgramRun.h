@@ -40,6 +40,10 @@ public:
 
     void Start();
     RunResult Wait();
+    // The running program's process id (for a test that sends it a signal); -1 when not running.
+    pid_t pid() const { return pid_; }
+    // True once the program has ended (Wait then returns at once).
+    bool Ended();
 
 private:
     std::vector<std::string> args_;
@@ -47,6 +51,8 @@ private:
     std::string outPath_;
     std::string errPath_;
     pid_t pid_ = -1;
+    int status_ = 0;  // the wait status, once `ended_`
+    bool ended_ = false;
     int master_ = -1;
 };
 

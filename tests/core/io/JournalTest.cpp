@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -495,6 +496,27 @@ TEST(JournalLog, WhatCannotBeSeenStopsRecovery) {
         fs.Fail(c.op, c.injected, c.pathContains, 0, -1);
         EXPECT_EQ(c.err, RecoverJournal(fs, root));
         EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
+    }
+}
+
+// A rename made as a link and an unlink (ntfs-3g, or no RENAME_NOREPLACE) and cut short between
+// the two leaves both names on one file: recovery drops the name the rename added.
+TEST(JournalLog, RenameCutShortAfterItsLinkIsUndone) {
+    const struct {
+        const char* records;
+        const char* added;  // the second name of a.txt
+    } cases[] = {{"R5:a.txt5:x.txt\n", "x.txt"}, {"K5:a.txt1:0\n", ".orvo-journal/kept/0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records);
+        test::TempFolder dir;
+        const std::string root = MediumWithLog(dir, c.records);
+        test::WriteFile(root + "a.txt", "A");
+        test::WriteFile(root + "b.txt", "B");
+        ASSERT_EQ(0, ::link((root + "a.txt").c_str(), (root + c.added).c_str()));
+        IFileSystem& fs = RealFileSystem();
+        EXPECT_EQ(0, RecoverJournal(fs, root));
+        EXPECT_EQ((std::map<std::string, std::string>{{"a.txt", "A"}, {"b.txt", "B"}}),
+                  test::TreeContents(root, true));
     }
 }
 
