@@ -2,7 +2,7 @@
 // Retry/Cancel, and a count of the error and warning messages shown.
 #pragma once
 
-#include "core/io/Prompt.h"
+#include "core/fileops/Prompt.h"
 
 namespace orvo::bench {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 
 namespace orvo::bench {
 

@@ -10,7 +10,7 @@
 #include "BenchPrompt.h"
 #include "CountingFileSystem.h"
 #include "TempFolder.h"
-#include "core/io/MediumFileSystem.h"
+#include "core/sys/MediumFileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/MediaLoading.h"

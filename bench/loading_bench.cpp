@@ -8,7 +8,7 @@
 
 #include "BenchMedia.h"
 #include "BenchPrompt.h"
-#include "core/io/MediumFileSystem.h"
+#include "core/sys/MediumFileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/MediaLoading.h"
 

@@ -6,7 +6,7 @@
 #include "BenchPrompt.h"
 #include "TempFolder.h"
 #include "core/formats/SurvTskFileWriter.h"
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/MediaLoading.h"
 #include "core/xml/XmlDrivers.h"

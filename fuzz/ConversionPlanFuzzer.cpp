@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "FuzzMedium.h"
-#include "core/io/WorkFolder.h"
+#include "core/sys/WorkFolder.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/ConversionPlan.h"
 #include "core/operations/MediaLoading.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "MemoryFileSystem.h"
-#include "core/io/Prompt.h"
+#include "core/fileops/Prompt.h"
 #include "core/model/MediaSession.h"
 
 namespace orvo::fuzz {

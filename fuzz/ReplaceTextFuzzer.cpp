@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "FuzzMedium.h"
-#include "core/io/FileOps.h"
+#include "core/fileops/FileOps.h"
 #include "core/operations/TextFileEncoding.h"
 #include "core/operations/TextReplacement.h"
 

@@ -8,7 +8,7 @@
 #include "SessionReport.h"
 #include "TerminalText.h"
 #include "core/base/PathOps.h"
-#include "core/io/MediumFileSystem.h"
+#include "core/sys/MediumFileSystem.h"
 #include "core/operations/MediumCheck.h"
 
 namespace orvo {

@@ -1,7 +1,8 @@
 #include "ConvertCommand.h"
 
-#include "core/io/FolderNameCache.h"
-#include "core/io/Prompt.h"
+#include "core/fileops/NameCacheScope.h"
+#include "core/names/FolderNameCache.h"
+#include "core/fileops/Prompt.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/ConversionPlan.h"

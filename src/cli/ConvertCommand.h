@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/io/RecordingFileSystem.h"
+#include "core/sys/RecordingFileSystem.h"
 
 namespace orvo {
 

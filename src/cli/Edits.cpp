@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/base/PathOps.h"
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 #include "core/model/MediaSession.h"
 
 namespace orvo {

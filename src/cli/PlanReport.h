@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/RecordingFileSystem.h"
+#include "core/sys/RecordingFileSystem.h"
 
 namespace orvo {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/Prompt.h"
+#include "core/fileops/Prompt.h"
 
 namespace orvo {
 

@@ -15,7 +15,7 @@
 #include "FixtureMedia.h"
 #include "TempFolder.h"
 #include "TestProfile.h"
-#include "core/io/MultiRunCheck.h"
+#include "core/sys/MultiRunCheck.h"
 #include "gui/app/OrvoImageConverterApp.h"
 #include "gui/app/OrvoImageConverterDlg.h"
 #include "gui/app/ProfileData.h"

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "TestProfile.h"
-#include "core/io/Prompt.h"
+#include "core/fileops/Prompt.h"
 #include "gui/app/Settings.h"
 #include "gui/dialogs/QtFontEnvironment.h"
 #include "gui/dialogs/QumDialog.h"

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "TestProfile.h"
-#include "core/io/Prompt.h"
+#include "core/fileops/Prompt.h"
 #include "gui/app/ProfileData.h"
 #include "gui/app/Settings.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 
 namespace orvo::test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TreeSnapshot.h"
-#include "core/io/RecordingFileSystem.h"
+#include "core/sys/RecordingFileSystem.h"
 
 namespace orvo::test {
 

@@ -7,7 +7,7 @@
 #include "ManagementXml.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 #include "core/model/MediaSession.h"
 
 namespace orvo::test {

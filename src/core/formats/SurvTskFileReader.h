@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/MediaPath.h"
+#include "core/names/MediaPath.h"
 #include "core/xml/XmlFileHandler.h"
 
 namespace orvo {

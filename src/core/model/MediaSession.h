@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/FileOps.h"
+#include "core/fileops/FileOps.h"
 #include "core/model/AreaList.h"
 #include "core/model/DeliverableList.h"
 #include "core/model/MediaState.h"

@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-#include "core/io/AtomicReplace.h"
-#include "core/io/FileOps.h"
+#include "core/fileops/FileOps.h"
 #include "core/operations/BuiltInDtdImage.h"
+#include "core/sys/AtomicReplace.h"
 
 namespace orvo {
 namespace {

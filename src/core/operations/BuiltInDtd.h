@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/io/FileOps.h"
+#include "core/fileops/FileOps.h"
 
 namespace orvo {
 

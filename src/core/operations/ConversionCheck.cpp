@@ -4,15 +4,15 @@
 #include <span>
 
 #include "core/base/PathOps.h"
-#include "core/io/FileSystem.h"
-#include "core/io/MediaPath.h"
-#include "core/io/Prompt.h"
+#include "core/fileops/Prompt.h"
 #include "core/model/GuidelineTable.h"
 #include "core/model/MediaSession.h"
+#include "core/names/MediaPath.h"
 #include "core/operations/BuiltInDtdImage.h"
 #include "core/operations/DeliverablePlacement.h"
 #include "core/operations/ManagementTextRenames.h"
 #include "core/operations/TextReplacement.h"
+#include "core/sys/FileSystem.h"
 
 namespace orvo {
 namespace {

@@ -1,10 +1,10 @@
 #include "core/operations/ConversionPlan.h"
 
 #include "core/base/PathOps.h"
-#include "core/io/WorkFolder.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/ConversionCheck.h"
+#include "core/sys/WorkFolder.h"
 
 namespace orvo {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/RecordingFileSystem.h"
+#include "core/sys/RecordingFileSystem.h"
 
 namespace orvo {
 

@@ -5,8 +5,8 @@
 
 #include "core/base/ErrorText.h"
 #include "core/base/PathOps.h"
-#include "core/io/Journal.h"
-#include "core/io/Prompt.h"
+#include "core/fileops/Prompt.h"
+#include "core/journal/Journal.h"
 
 namespace orvo {
 

@@ -10,10 +10,11 @@
 
 #include "core/base/AsciiCase.h"
 #include "core/base/PathOps.h"
-#include "core/io/FolderNameCache.h"
-#include "core/io/MediaPath.h"
-#include "core/io/Prompt.h"
+#include "core/fileops/NameCacheScope.h"
+#include "core/fileops/Prompt.h"
 #include "core/model/MediaSession.h"
+#include "core/names/FolderNameCache.h"
+#include "core/names/MediaPath.h"
 
 namespace orvo {
 namespace {

@@ -5,10 +5,10 @@
 #include "core/formats/IndexFileHandlers.h"
 #include "core/formats/SurvTskFileReader.h"
 #include "core/formats/SurveyFileHandlers.h"
-#include "core/io/FileSystem.h"
-#include "core/io/MediaPath.h"
 #include "core/model/GuidelineTable.h"
 #include "core/model/MediaSession.h"
+#include "core/names/MediaPath.h"
+#include "core/sys/FileSystem.h"
 #include "core/xml/XmlDrivers.h"
 #include "core/xml/XmlUpdateAhead.h"
 

@@ -11,10 +11,10 @@
 #include "core/base/ErrorText.h"
 #include "core/base/PathOps.h"
 #include "core/formats/MarkerPhotoRecord.h"
-#include "core/io/FileSystem.h"
-#include "core/io/MediaPath.h"
 #include "core/model/AreaList.h"
+#include "core/names/MediaPath.h"
 #include "core/operations/MediumCheckContext.h"
+#include "core/sys/FileSystem.h"
 #include "core/xml/XmlDom.h"
 #include "core/xml/XmlDtdValidation.h"
 

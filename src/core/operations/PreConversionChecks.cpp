@@ -1,10 +1,11 @@
 #include "core/operations/PreConversionChecks.h"
 
 #include "core/base/PathOps.h"
-#include "core/io/FolderNameCache.h"
-#include "core/io/Journal.h"
-#include "core/io/Prompt.h"
+#include "core/fileops/NameCacheScope.h"
+#include "core/fileops/Prompt.h"
+#include "core/journal/Journal.h"
 #include "core/model/MediaSession.h"
+#include "core/names/FolderNameCache.h"
 
 namespace orvo {
 namespace {

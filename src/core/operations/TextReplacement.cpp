@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/io/FileModes.h"
-#include "core/io/FileOps.h"
-#include "core/io/MediaPath.h"
+#include "core/fileops/FileOps.h"
+#include "core/names/MediaPath.h"
 #include "core/operations/TextFileEncoding.h"
+#include "core/sys/FileModes.h"
 
 namespace orvo {
 namespace {

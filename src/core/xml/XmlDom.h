@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 
 namespace orvo {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 #include "core/xml/XmlDom.h"
 #include "core/xml/XmlFileHandler.h"
 

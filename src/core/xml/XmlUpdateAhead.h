@@ -24,7 +24,7 @@
 #include <string>
 #include <thread>
 
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 #include "core/xml/XmlDom.h"
 #include "core/xml/XmlFileHandler.h"
 

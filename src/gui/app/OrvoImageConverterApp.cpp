@@ -7,10 +7,10 @@
 #include <clocale>
 #include <optional>
 
-#include "core/io/MediumFileSystem.h"
-#include "core/io/MultiRunCheck.h"
-#include "core/io/Prompt.h"
-#include "core/io/WorkFolder.h"
+#include "core/sys/MediumFileSystem.h"
+#include "core/sys/MultiRunCheck.h"
+#include "core/fileops/Prompt.h"
+#include "core/sys/WorkFolder.h"
 #include "gui/app/AppIcons.h"
 #include "gui/app/OrvoImageConverterDlg.h"
 #include "gui/app/Settings.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 
 namespace orvo {
 

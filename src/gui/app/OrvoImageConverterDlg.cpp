@@ -12,7 +12,7 @@
 #include <cerrno>
 
 #include "core/base/PathOps.h"
-#include "core/io/MediumLock.h"
+#include "core/sys/MediumLock.h"
 #include "core/model/AreaList.h"
 #include "core/operations/ConversionRecovery.h"
 #include "core/operations/MediaLoading.h"

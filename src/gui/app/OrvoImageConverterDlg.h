@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 #include "core/model/MediaSession.h"
 #include "gui/app/ProfileData.h"
 #include "gui/dialogs/MessageBoxes.h"

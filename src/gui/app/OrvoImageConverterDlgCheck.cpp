@@ -1,6 +1,6 @@
 // The check command: the medium check of the loaded folder, its findings in a list, and the
 // offer to check a medium just converted.
-#include "core/io/MediumFileSystem.h"
+#include "core/sys/MediumFileSystem.h"
 #include "core/operations/MediumCheck.h"
 #include "gui/app/CheckFindingsDialog.h"
 #include "gui/app/OrvoImageConverterDlg.h"

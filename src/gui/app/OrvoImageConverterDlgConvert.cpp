@@ -2,7 +2,7 @@
 // the end of the dialog on success.
 #include <cerrno>
 
-#include "core/io/MediumLock.h"
+#include "core/sys/MediumLock.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/ConversionRecovery.h"
 #include "core/operations/PreConversionChecks.h"

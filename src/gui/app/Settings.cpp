@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "core/io/Prompt.h"
+#include "core/fileops/Prompt.h"
 
 namespace orvo {
 namespace {

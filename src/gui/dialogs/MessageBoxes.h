@@ -9,7 +9,7 @@
 #include <QString>
 #include <vector>
 
-#include "core/io/Prompt.h"
+#include "core/fileops/Prompt.h"
 
 class QWidget;
 

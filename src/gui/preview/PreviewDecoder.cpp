@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <cstring>
 
-#include "core/io/MediumFileSystem.h"
+#include "core/sys/MediumFileSystem.h"
 #include "gui/preview/PdfDrawing.h"
 
 namespace orvo {

@@ -6,7 +6,7 @@
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
 #include "core/formats/IndexFileHandlers.h"
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/xml/XmlDrivers.h"
 

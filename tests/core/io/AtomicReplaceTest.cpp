@@ -9,7 +9,7 @@
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
-#include "core/io/AtomicReplace.h"
+#include "core/sys/AtomicReplace.h"
 
 namespace orvo {
 namespace {

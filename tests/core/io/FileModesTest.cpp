@@ -6,9 +6,9 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "core/io/CopyFile.h"
-#include "core/io/FileModes.h"
-#include "core/io/FileSystem.h"
+#include "core/sys/CopyFile.h"
+#include "core/sys/FileModes.h"
+#include "core/sys/FileSystem.h"
 
 namespace orvo {
 namespace {

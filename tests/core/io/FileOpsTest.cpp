@@ -9,8 +9,9 @@
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "core/io/FileOps.h"
-#include "core/io/FolderNameCache.h"
+#include "core/fileops/FileOps.h"
+#include "core/fileops/NameCacheScope.h"
+#include "core/names/FolderNameCache.h"
 
 namespace orvo {
 namespace {

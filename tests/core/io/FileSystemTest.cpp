@@ -7,7 +7,7 @@
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 
 namespace orvo {
 namespace {

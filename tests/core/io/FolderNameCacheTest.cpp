@@ -6,9 +6,9 @@
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "core/io/FileOps.h"
-#include "core/io/FolderNameCache.h"
-#include "core/io/MediaPath.h"
+#include "core/fileops/FileOps.h"
+#include "core/names/FolderNameCache.h"
+#include "core/names/MediaPath.h"
 
 namespace orvo {
 namespace {

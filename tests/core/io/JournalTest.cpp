@@ -17,8 +17,8 @@
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
 #include "TreeSnapshot.h"
-#include "core/io/Journal.h"
-#include "core/io/JournalingFileSystem.h"
+#include "core/journal/Journal.h"
+#include "core/journal/JournalingFileSystem.h"
 
 namespace orvo {
 namespace {

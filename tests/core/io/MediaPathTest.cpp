@@ -3,7 +3,7 @@
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
-#include "core/io/MediaPath.h"
+#include "core/names/MediaPath.h"
 
 namespace orvo {
 namespace {

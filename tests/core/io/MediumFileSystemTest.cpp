@@ -16,7 +16,7 @@
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
-#include "core/io/MediumFileSystem.h"
+#include "core/sys/MediumFileSystem.h"
 
 namespace orvo {
 namespace {

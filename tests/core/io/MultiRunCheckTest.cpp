@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "core/io/MultiRunCheck.h"
+#include "core/sys/MultiRunCheck.h"
 
 namespace orvo {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 
 namespace orvo {
 namespace {

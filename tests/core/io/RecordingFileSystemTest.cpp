@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "core/io/AtomicReplace.h"
-#include "core/io/CopyFile.h"
-#include "core/io/RecordingFileSystem.h"
+#include "core/sys/AtomicReplace.h"
+#include "core/sys/CopyFile.h"
+#include "core/sys/RecordingFileSystem.h"
 
 namespace orvo {
 

@@ -9,7 +9,7 @@
 
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
-#include "core/io/WorkFolder.h"
+#include "core/sys/WorkFolder.h"
 
 namespace orvo {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/io/WriteBehind.h"
+#include "core/fileops/WriteBehind.h"
 
 namespace orvo {
 namespace {

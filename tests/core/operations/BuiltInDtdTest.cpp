@@ -12,7 +12,7 @@
 #include "PublishedDtdTime.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "core/io/FileOps.h"
+#include "core/fileops/FileOps.h"
 #include "core/operations/BuiltInDtd.h"
 #include "core/operations/BuiltInDtdImage.h"
 

@@ -10,7 +10,7 @@
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
 #include "core/base/PathOps.h"
-#include "core/io/WorkFolder.h"
+#include "core/sys/WorkFolder.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/ConversionPlan.h"

@@ -11,7 +11,7 @@
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
 #include "TskMedium.h"
-#include "core/io/FileSystem.h"
+#include "core/sys/FileSystem.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/MediaLoading.h"
 #include "core/xml/XmlUpdateAhead.h"

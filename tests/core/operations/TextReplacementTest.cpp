@@ -13,7 +13,7 @@
 #include "FaultyFileSystem.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
-#include "core/io/FileOps.h"
+#include "core/fileops/FileOps.h"
 #include "core/operations/TextReplacement.h"
 
 namespace orvo {

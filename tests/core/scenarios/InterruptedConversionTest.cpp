@@ -16,7 +16,7 @@
 #include "FaultyFileSystem.h"
 #include "MediumFixture.h"
 #include "TreeSnapshot.h"
-#include "core/io/Journal.h"
+#include "core/journal/Journal.h"
 #include "core/operations/ConversionRecovery.h"
 
 namespace orvo {

@@ -16,7 +16,7 @@
 #include "ManagementXml.h"
 #include "TempFolder.h"
 #include "TreeSnapshot.h"
-#include "core/io/Prompt.h"
+#include "core/fileops/Prompt.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/MediaLoading.h"

@@ -11,7 +11,7 @@
 #include "MediumFixture.h"
 #include "MemoryFileSystem.h"
 #include "TreeSnapshot.h"
-#include "core/io/Journal.h"
+#include "core/journal/Journal.h"
 #include "core/operations/ConversionRecovery.h"
 
 namespace orvo {

@@ -17,7 +17,7 @@
 
 #include "MediumFixture.h"
 #include "TreeSnapshot.h"
-#include "core/io/MediumFileSystem.h"
+#include "core/sys/MediumFileSystem.h"
 
 namespace orvo {
 namespace {
