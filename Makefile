@@ -47,6 +47,8 @@ test: build
 	$(MAKE) --no-print-directory test-asan test-tsan test-fuzz
 
 # The core (and CLI) tests built with g++ under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The tests on real file systems run once, in the plain build: under the sanitizers' timing a
+# pulled stick lands in other places each run, and they test the programs, not their memory.
 # Warnings are never errors here, whatever ORVO_WERROR says: g++ 12 at -O1 with ASan reports
 # false maybe-uninitialized warnings inside libstdc++ (std::regex).
 test-asan: deps
@@ -54,7 +56,7 @@ test-asan: deps
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
 	  -DORVO_BUILD_GUI=OFF -DORVO_BUILD_BENCH=OFF -DORVO_WERROR=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
-	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -LE realfs
 
 # The core tests under ThreadSanitizer: the conversion works out SURV_TSK.XML on a second
 # thread. The huge-file test is left out: its time and memory bounds do not hold under TSan.
