@@ -15,6 +15,7 @@
 #include "core/io/FileOps.h"
 #include "core/model/AreaList.h"
 #include "core/model/DeliverableList.h"
+#include "core/model/LoadedFiles.h"
 #include "core/model/MediaState.h"
 
 namespace orvo {
@@ -116,6 +117,11 @@ public:
     void AddLoadProblem(LoadProblem problem) { loadProblems_.push_back(std::move(problem)); }
     void ClearLoadProblems() { loadProblems_.clear(); }
     const std::vector<LoadProblem>& loadProblems() const { return loadProblems_; }
+
+    // The files loading read, as it found them; loading sets them.
+    LoadedFiles& loadedFiles() { return loadedFiles_; }
+    const LoadedFiles& loadedFiles() const { return loadedFiles_; }
+    void ClearLoadedFiles() { loadedFiles_ = LoadedFiles{}; }
     // Recomputes the registered names; returns the rows whose name changed.
     std::vector<int> RebuildRegisteredNames() {
         return deliverables_.RebuildRegisteredNames(areas_);
@@ -134,6 +140,7 @@ private:
     CAreaList areas_;
     CDeliverableList deliverables_;
     std::vector<LoadProblem> loadProblems_;
+    LoadedFiles loadedFiles_;
 };
 
 }  // namespace orvo
