@@ -1,7 +1,6 @@
 #include "core/formats/SurvTskFileReader.h"
 
 #include <cerrno>
-#include <iterator>
 #include <utility>
 
 #include "core/base/PathOps.h"
@@ -20,14 +19,13 @@ CSurvTskFileReader::CSurvTskFileReader(CMediaSession* owner, std::string path)
 
 void CSurvTskFileReader::KeepLoadedFiles() {
     if (!looking_) return;
-    std::vector<LoadedFile> files = looking_->Take();
-    std::vector<LoadedFile>& kept = owner->loadedFiles().deliverables;
+    std::vector<FileStat> stats = looking_->Take();
+    std::vector<FileStat>& kept = owner->loadedFiles().deliverables;
     if (kept.empty()) {
-        kept = std::move(files);
-        return;
+        kept = std::move(stats);
+    } else {
+        kept.insert(kept.end(), stats.begin(), stats.end());
     }
-    kept.insert(kept.end(), std::make_move_iterator(files.begin()),
-                std::make_move_iterator(files.end()));
 }
 
 bool CSurvTskFileReader::CheckResult() {
@@ -102,7 +100,7 @@ void CSurvTskFileReader::EndRecord() {
             if (look.foundType != FileType::File &&
                 (owner->fs().Stat(filePath, st) != 0 || st.type != FileType::File))
                 continue;
-            AddFound(std::move(filePath), st, areaNo, file);
+            AddFound(filePath, st, areaNo, file);
         }
     }
     ResetRecord();
@@ -123,10 +121,10 @@ void CSurvTskFileReader::AddByName(const CFolderIndex& index, int areaNo, const 
     owner->AddLoadProblem({LoadProblem::Kind::FolderUnreadable, index.folder(), index.error()});
 }
 
-void CSurvTskFileReader::AddFound(std::string filePath, const FileStat& st, int areaNo,
+void CSurvTskFileReader::AddFound(const std::string& filePath, const FileStat& st, int areaNo,
                                   const FILEINFO& file) {
     owner->AddDeliverable(filePath, areaNo, file.fileName, file.subtitle);
-    looking_->Add(std::move(filePath), st);
+    looking_->Add(filePath, st);
 }
 
 void CSurvTskFileReader::ResetRecord() {

@@ -42,8 +42,8 @@ public:
 
     // True when the owner's deliverable list holds at least one entry.
     bool CheckResult() override;
-    // Appends the files found so far, each as the file system told of it, to the owner's
-    // loaded files; waits for them. Call after the walk, however it ended.
+    // Appends what the file system told of the files of the rows added so far to the owner's
+    // loaded files, row by row; waits for it. Call after the walk, however it ended.
     void KeepLoadedFiles();
     // Stores the value of the six value elements. False only without an owner.
     bool OnBeginElement(XmlNode node) override;
@@ -68,7 +68,8 @@ private:
     void ResetRecord();
     void AddByName(const CFolderIndex& index, int areaNo, const FILEINFO& file);
     // Adds the entry of a file found on the medium and keeps the file among the loaded ones.
-    void AddFound(std::string filePath, const FileStat& st, int areaNo, const FILEINFO& file);
+    void AddFound(const std::string& filePath, const FileStat& st, int areaNo,
+                  const FILEINFO& file);
     // The listing of a record folder relative to the folder of SURV_TSK.XML, made on first use.
     const CFolderIndex& FolderIndexFor(const std::string& relativeFolder);
 

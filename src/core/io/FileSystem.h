@@ -37,12 +37,6 @@ struct FileStat {
     std::uint64_t inode = 0;
 };
 
-// A file and what Stat told of it (type None: nothing there, a link on a medium, an error).
-struct StatOfFile {
-    std::string path;
-    FileStat stat;
-};
-
 // What the file system holding an open file has room for (statvfs(2)).
 struct FileSystemSpace {
     std::uint64_t freeBytes = 0;  // available to an unprivileged user

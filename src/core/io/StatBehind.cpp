@@ -10,13 +10,6 @@ namespace {
 // which the caller waits for, is short.
 constexpr std::size_t kBatchFiles = 2048;
 
-void LookAt(IFileSystem& fs, std::vector<StatOfFile>& files) {
-    for (StatOfFile& file : files) {
-        if (file.stat.type != FileType::None) continue;
-        if (fs.Stat(file.path, file.stat) != 0) file.stat = FileStat{};
-    }
-}
-
 }  // namespace
 
 CStatBehind::~CStatBehind() {
@@ -25,49 +18,64 @@ CStatBehind::~CStatBehind() {
     }
 }
 
-void CStatBehind::Add(std::string path, const FileStat& known) {
-    if (batch_.empty()) batch_.reserve(kBatchFiles);
-    batch_.push_back({std::move(path), known});
-    if (batch_.size() >= kBatchFiles) Send();
+void CStatBehind::Add(std::string_view path, const FileStat& known) {
+    if (batch_.ends.empty()) {
+        batch_.names.reserve(kBatchFiles * 64);
+        batch_.ends.reserve(kBatchFiles);
+        batch_.stats.reserve(kBatchFiles);
+    }
+    batch_.names.append(path);
+    batch_.ends.push_back(batch_.names.size());
+    batch_.stats.push_back(known);
+    if (batch_.ends.size() >= kBatchFiles) Send();
+}
+
+std::vector<FileStat> CStatBehind::LookAt(IFileSystem& fs, Batch& batch) {
+    std::string path;  // one buffer for every name of the batch
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < batch.ends.size(); ++i) {
+        FileStat& st = batch.stats[i];
+        if (st.type == FileType::None) {
+            path.assign(batch.names, begin, batch.ends[i] - begin);
+            if (fs.Stat(path, st) != 0) st = FileStat{};
+        }
+        begin = batch.ends[i];
+    }
+    return std::move(batch.stats);
 }
 
 void CStatBehind::Send() {
     // Shared with the task, so that a task that cannot be started leaves the batch here.
-    auto files = std::make_shared<std::vector<StatOfFile>>(std::move(batch_));
-    batch_.clear();
+    auto batch = std::make_shared<Batch>(std::move(batch_));
+    batch_ = Batch{};
     sent_.emplace_back();
     try {
-        sent_.back() = std::async(std::launch::async, [&fs = fs_, files] {
-            LookAt(fs, *files);
-            return std::move(*files);
-        });
+        sent_.back() =
+            std::async(std::launch::async, [&fs = fs_, batch] { return LookAt(fs, *batch); });
         return;
     } catch (...) {
         // No thread for it: the batch is looked at here.
     }
-    LookAt(fs_, *files);
-    std::promise<std::vector<StatOfFile>> looked;
-    looked.set_value(std::move(*files));
+    std::promise<std::vector<FileStat>> looked;
+    looked.set_value(LookAt(fs_, *batch));
     sent_.back() = looked.get_future();
 }
 
-std::vector<StatOfFile> CStatBehind::Take() {
-    std::vector<StatOfFile> files;
+std::vector<FileStat> CStatBehind::Take() {
+    std::vector<FileStat> stats;
     for (auto& batch : sent_) {
-        std::vector<StatOfFile> looked = batch.get();
-        if (files.empty()) {
-            files = std::move(looked);
+        std::vector<FileStat> looked = batch.get();
+        if (stats.empty()) {
+            stats = std::move(looked);
         } else {
-            files.insert(files.end(), std::make_move_iterator(looked.begin()),
-                         std::make_move_iterator(looked.end()));
+            stats.insert(stats.end(), looked.begin(), looked.end());
         }
     }
     sent_.clear();
-    LookAt(fs_, batch_);
-    files.insert(files.end(), std::make_move_iterator(batch_.begin()),
-                 std::make_move_iterator(batch_.end()));
-    batch_.clear();
-    return files;
+    const std::vector<FileStat> last = LookAt(fs_, batch_);
+    stats.insert(stats.end(), last.begin(), last.end());
+    batch_ = Batch{};
+    return stats;
 }
 
 }  // namespace orvo

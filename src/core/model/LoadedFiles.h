@@ -2,21 +2,26 @@
 // medium earlier compares with the medium before it converts (LoadedMediumCheck.h).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/io/FileSystem.h"
 
 namespace orvo {
 
-// A file as loading found it: `path` absolute, the name as it resolved on the medium;
-// `stat.type` None when nothing was there.
-using LoadedFile = StatOfFile;
+// A management file as loading found it. `stat.type` None: nothing was there.
+struct LoadedFile {
+    std::string path;  // absolute, the name as it resolved on the medium; empty: not looked for
+    FileStat stat;
+};
 
 struct LoadedFiles {
     LoadedFile index;    // INDEX_D.XML
-    LoadedFile survey;   // SURVEY/SURVEY.XML; path empty when loading did not get that far
-    LoadedFile survTsk;  // SURVEY/TISEKI/SURV_TSK.XML; path empty when not looked for
-    std::vector<LoadedFile> deliverables;  // the files SURV_TSK.XML lists, in row order
+    LoadedFile survey;   // SURVEY/SURVEY.XML
+    LoadedFile survTsk;  // SURVEY/TISEKI/SURV_TSK.XML
+    // The file of each row loading added (rows 0, 1, ..., their source paths as loaded), as
+    // loading found it.
+    std::vector<FileStat> deliverables;
 };
 
 }  // namespace orvo

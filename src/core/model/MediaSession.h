@@ -112,7 +112,11 @@ public:
     void KeepDeliverableSourcePaths() { deliverables_.KeepSourcePaths(); }
     void RestoreDeliverableSourcePaths() { deliverables_.RestoreSourcePaths(); }
     void ForgetDeliverableSourcePaths() { deliverables_.ForgetSourcePaths(); }
-    void ClearDeliverables() { deliverables_.ClearDeliverables(); }
+    // Also drops what loading kept of the rows' files (loadedFiles().deliverables).
+    void ClearDeliverables() {
+        deliverables_.ClearDeliverables();
+        loadedFiles_.deliverables.clear();
+    }
 
     void AddLoadProblem(LoadProblem problem) { loadProblems_.push_back(std::move(problem)); }
     void ClearLoadProblems() { loadProblems_.clear(); }

@@ -1,5 +1,6 @@
 #include "core/operations/LoadedMediumCheck.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/base/PathOps.h"
@@ -50,8 +51,12 @@ std::vector<std::string> FindChangesSinceLoad(CMediaSession& session) {
             changed.push_back(file->path);
     }
 
-    for (const LoadedFile& file : loaded.deliverables) {
-        if (!SameAsLoaded(StatNow(fs, file.path), file.stat)) changed.push_back(file.path);
+    // The rows loading added keep their source paths until a conversion places them.
+    const std::size_t rows = std::min(loaded.deliverables.size(),
+                                      static_cast<std::size_t>(session.GetDeliverableCount()));
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::string& path = session.GetDeliverable(static_cast<int>(row)).sourcePath;
+        if (!SameAsLoaded(StatNow(fs, path), loaded.deliverables[row])) changed.push_back(path);
     }
     return changed;
 }
