@@ -7,6 +7,7 @@
 #include "core/io/FileSystem.h"
 #include "core/io/MediaPath.h"
 #include "core/io/Prompt.h"
+#include "core/io/StatBehind.h"
 #include "core/model/MediaSession.h"
 
 namespace orvo {
@@ -54,9 +55,13 @@ std::vector<std::string> FindChangesSinceLoad(CMediaSession& session) {
     // The rows loading added keep their source paths until a conversion places them.
     const std::size_t rows = std::min(loaded.deliverables.size(),
                                       static_cast<std::size_t>(session.GetDeliverableCount()));
+    CStatBehind looking(fs);
+    for (std::size_t row = 0; row < rows; ++row)
+        looking.Add(session.GetDeliverable(static_cast<int>(row)).sourcePath);
+    const std::vector<FileStat> now = looking.Take();
     for (std::size_t row = 0; row < rows; ++row) {
-        const std::string& path = session.GetDeliverable(static_cast<int>(row)).sourcePath;
-        if (!SameAsLoaded(StatNow(fs, path), loaded.deliverables[row])) changed.push_back(path);
+        if (!SameAsLoaded(now[row], loaded.deliverables[row]))
+            changed.push_back(session.GetDeliverable(static_cast<int>(row)).sourcePath);
     }
     return changed;
 }
