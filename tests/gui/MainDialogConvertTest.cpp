@@ -244,6 +244,33 @@ private slots:
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
+    // A conversion killed after the window loaded the medium is put back under the lock at
+    // 変換; the medium is then what the window loaded, and the conversion goes ahead.
+    void interruptedConversionIsPutBackBeforeConverting() {
+        DialogHarness h;
+        h.RememberMedium(TwoPhotos());
+        COrvoImageConverterDlg& dlg = h.Open();
+        const std::string photo = RecordFolderOf(1) + "/TF1H1001.PDF";
+        MakeFolders(h.Medium() + ".orvo-journal/kept");
+        WriteFile(h.Medium() + ".orvo-journal/log",
+                  "ORVO-JOURNAL 1\nK" + std::to_string(photo.size()) + ":" + photo + "1:0\n");
+        QVERIFY(std::rename((h.Medium() + photo).c_str(),
+                            (h.Medium() + ".orvo-journal/kept/0").c_str()) == 0);
+
+        for (MsgAnswer answer : {MsgAnswer::Ok, MsgAnswer::Ok, MsgAnswer::Ok, MsgAnswer::No})
+            CMessageBoxes::QueueAnswer(answer);
+        QTest::mouseClick(h.Item(1), Qt::LeftButton);
+
+        QCOMPARE(AskedTexts(),
+                 QStringList({kConfirm,
+                              "前回の変換が中断されていたため、納品媒体フォルダを変換前の状態に戻し"
+                              "ました。",
+                              "変換は正常に終了しました。", "変換した納品媒体を検査しますか？"}));
+        QVERIFY(!Exists(h.Medium() + ".orvo-journal"));
+        QCOMPARE(ReadFile(h.Medium() + photo), PhotoContent(TwoPhotos().areas[0], 1));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+
     void successfulConversionClosesTheDialog_data() {
         QTest::addColumn<bool>("check");
         QTest::newRow("check declined") << false;

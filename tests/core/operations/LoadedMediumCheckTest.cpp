@@ -5,17 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "FaultyFileSystem.h"
 #include "FixtureMedia.h"
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
 #include "TreeSnapshot.h"
 #include "core/io/MediumFileSystem.h"
 #include "core/model/MediaSession.h"
+#include "core/operations/Conversion.h"
 #include "core/operations/LoadedMediumCheck.h"
 #include "core/operations/MediaLoading.h"
 
@@ -179,6 +182,35 @@ TEST_P(LoadedMediumCheckTest, NamesWhatChangedSinceLoading) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LoadedMediumCheckTest, testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A conversion that failed and was undone leaves the files where and as they were: 変換 may be
+// tried again on what the window shows, without loading it anew.
+TEST(LoadedMediumAfterRollBack, IsStillWhatWasLoaded) {
+    test::TempFolder dir;
+    const std::string medium = dir / "medium/";
+    std::string error;
+    ASSERT_TRUE(test::WriteMedium(ThreePhotos(), medium, &error)) << error;
+    CMediumFileSystem mediumFs;
+    test::FaultyFileSystem fs(mediumFs);
+    test::ScriptedPrompt prompt;
+    CMediaSession session{fs, prompt, dir / "work/"};
+    test::MakeFolders(dir / "work");
+    session.fileOps().SetSleep([](std::chrono::milliseconds) {});
+    LoadMedia(session, medium);
+    session.SetMark({0}, false);  // TF1H1001.PDF goes, the others move down
+    session.RebuildRegisteredNames();
+    const test::Tree loaded = test::SnapshotTree(medium);
+    fs.Fail(test::FsOp::Rename, EIO, "SURV_TSK", 0, -1);  // the last step
+
+    ASSERT_FALSE(ConvertMedia(session));
+    ASSERT_FALSE(prompt.texts().empty());
+    ASSERT_EQ("SURV_TSK.XMLファイルの変更に失敗しました。",
+              prompt.texts()[prompt.texts().size() - 2]);
+    ASSERT_EQ("変換を中止しました。納品媒体フォルダは変換前の状態に戻しました。",
+              prompt.texts().back());
+    ASSERT_EQ("", test::TreeDiff(loaded, test::SnapshotTree(medium)));
+    EXPECT_EQ(std::vector<std::string>{}, FindChangesSinceLoad(session));
+}
 
 TEST(LoadedMediumChangesText, NamesTheFirstFilesThenHowManyMore) {
     std::vector<std::string> changed{"/m/INDEX_D.XML"};
