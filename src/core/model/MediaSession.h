@@ -126,6 +126,7 @@ public:
     LoadedFiles& loadedFiles() { return loadedFiles_; }
     const LoadedFiles& loadedFiles() const { return loadedFiles_; }
     void ClearLoadedFiles() { loadedFiles_ = LoadedFiles{}; }
+
     // Recomputes the registered names; returns the rows whose name changed.
     std::vector<int> RebuildRegisteredNames() {
         return deliverables_.RebuildRegisteredNames(areas_);

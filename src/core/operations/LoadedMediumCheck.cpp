@@ -36,6 +36,9 @@ std::vector<std::string> FindChangesSinceLoad(CMediaSession& session) {
     const std::string media = NormalizeFolderPath(session.folderPath());
     const LoadedFiles& loaded = session.loadedFiles();
     std::vector<std::string> changed;
+    // The folder is opened again by its name, as the lock was taken: another medium mounted in
+    // the place of the one loaded holds other entries.
+    fs.SetMediumRoot(media);
     CFileSystemRun run(fs);
 
     // A management file is found by its fixed name, ignoring case: one made in another case

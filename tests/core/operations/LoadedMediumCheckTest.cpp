@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ struct ChangeCase {
     std::function<void(const std::string& medium, const std::string& spare)> change;
     std::vector<std::string> changed;  // relative to the medium, in the order reported
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ChangeCase kChanges[] = {
     {"NothingChanged", {}, [](const std::string&, const std::string&) {}, {}},
@@ -128,6 +133,17 @@ const ChangeCase kChanges[] = {
          WriteInPlace(path, test::ReadFile(path) + "\r\n");
      },
      {"INDEX_D.XML"}},
+    {"MediumFolderReplacedByACopy",
+     {},
+     [](const std::string& m, const std::string& spare) {
+         // Another medium with the same files in the loaded one's place, as a stick swapped
+         // at the same mount point.
+         const std::string folder = m.substr(0, m.size() - 1);
+         Rename(folder, spare + "loaded");
+         test::CopyTree(spare + "loaded/", m);
+     },
+     {"INDEX_D.XML", "SURVEY/SURVEY.XML", kSurvTsk, kRecord + "TF1H1001.PDF",
+      kRecord + "TF1H1002.PDF", kRecord + "TF1H1003.PDF"}},
     {"RowsRenumberedByAnotherConversion",
      {},
      [](const std::string& m, const std::string&) {
