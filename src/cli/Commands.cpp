@@ -91,6 +91,7 @@ int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& e
     CTerminalPrompt prompt(out, err, nullptr, false, request.json);
     CMediumFileSystem fs;  // confined to the medium once it is loaded
     CMediaSession session(fs, prompt);
+    session.SetKeepRowFiles(false);  // nothing is converted
     LoadMedia(session, MediaFolderOf(request.folder));
     MediaState state = session.State();
     const bool interrupted = HasInterruptedConversion(session.fs(), session.folderPath());
@@ -139,6 +140,8 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
         const bool interrupted = request.dryRun && !mediaFolder.empty() &&
                                  HasInterruptedConversion(session.fs(), mediaFolder);
         CXmlUpdateAhead& survTskAhead = run->survTskAhead;
+        // A dry run plans on the medium it has just loaded, and compares nothing with it.
+        session.SetKeepRowFiles(!request.dryRun);
         if (!busy) LoadMedia(session, mediaFolder, request.dryRun ? nullptr : &survTskAhead);
         if (!request.json) PrintFolder(out, busy ? mediaFolder : session.folderPath());
 

@@ -14,7 +14,7 @@ using namespace survtsk;
 CSurvTskFileReader::CSurvTskFileReader(CMediaSession* owner, std::string path)
     : CXmlFileHandler(owner, std::move(path)),
       baseFolder_(NormalizeFolderPath(SplitFolder(this->path))) {
-    if (owner) looking_.emplace(owner->fs());
+    if (owner && owner->keepsRowFiles()) looking_.emplace(owner->fs());
 }
 
 void CSurvTskFileReader::KeepLoadedFiles() {
@@ -124,7 +124,7 @@ void CSurvTskFileReader::AddByName(const CFolderIndex& index, int areaNo, const 
 void CSurvTskFileReader::AddFound(const std::string& filePath, const FileStat& st, int areaNo,
                                   const FILEINFO& file) {
     owner->AddDeliverable(filePath, areaNo, file.fileName, file.subtitle);
-    looking_->Add(filePath, st);
+    if (looking_) looking_->Add(filePath, st);
 }
 
 void CSurvTskFileReader::ResetRecord() {

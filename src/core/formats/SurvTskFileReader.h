@@ -9,9 +9,10 @@
 //
 // A file lies at <folder of SURV_TSK.XML><deliverable division>/<subdivision>/<file name>.
 // Names are resolved ignoring ASCII case (the medium was made on a case-insensitive file
-// system) and the entry gets the path as it exists on disk. Each file found is looked at on
-// another thread while the walk goes on (CStatBehind); KeepLoadedFiles gives them, with what
-// the file system told of them, to the owner's loaded files (CMediaSession::loadedFiles). Folder
+// system) and the entry gets the path as it exists on disk. When the owner keeps the rows'
+// files (CMediaSession::keepsRowFiles), each file found is looked at on another thread while
+// the walk goes on (CStatBehind), and KeepLoadedFiles gives what the file system told of them
+// to the owner's loaded files. Folder
 // and file names that could lead outside the medium (a separator, "..", an absolute path) add no
 // entry. Each record folder is listed once per read, however many files name it.
 #pragma once
@@ -76,7 +77,7 @@ private:
     std::string baseFolder_;  // folder of SURV_TSK.XML, ending in "/"
     std::map<std::string, CFolderIndex> folderIndexes_;
     std::set<std::string> unreadable_;    // record folders reported as unreadable
-    std::optional<CStatBehind> looking_;  // the files found; with an owner
+    std::optional<CStatBehind> looking_;  // the files found, when the owner keeps them
 };
 
 }  // namespace orvo

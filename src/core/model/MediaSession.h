@@ -124,6 +124,11 @@ public:
 
     // The files loading read, as it found them; loading sets them.
     LoadedFiles& loadedFiles() { return loadedFiles_; }
+    // Whether loading takes the identity of each row's file (loadedFiles().deliverables),
+    // which a conversion later compares with the medium: on unless turned off. A front end
+    // that only shows a medium turns it off and saves a stat a photograph.
+    void SetKeepRowFiles(bool keep) { keepRowFiles_ = keep; }
+    bool keepsRowFiles() const { return keepRowFiles_; }
     const LoadedFiles& loadedFiles() const { return loadedFiles_; }
     void ClearLoadedFiles() { loadedFiles_ = LoadedFiles{}; }
 
@@ -146,6 +151,7 @@ private:
     CDeliverableList deliverables_;
     std::vector<LoadProblem> loadProblems_;
     LoadedFiles loadedFiles_;
+    bool keepRowFiles_ = true;
 };
 
 }  // namespace orvo
