@@ -62,6 +62,9 @@ void CStatBehind::Send() {
 }
 
 std::vector<FileStat> CStatBehind::Take() {
+    // The batch not sent is looked at here while the threads finish theirs.
+    const std::vector<FileStat> last = LookAt(fs_, batch_);
+    batch_ = Batch{};
     std::vector<FileStat> stats;
     for (auto& batch : sent_) {
         std::vector<FileStat> looked = batch.get();
@@ -72,9 +75,7 @@ std::vector<FileStat> CStatBehind::Take() {
         }
     }
     sent_.clear();
-    const std::vector<FileStat> last = LookAt(fs_, batch_);
     stats.insert(stats.end(), last.begin(), last.end());
-    batch_ = Batch{};
     return stats;
 }
 
