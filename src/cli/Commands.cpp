@@ -140,8 +140,9 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
         const bool interrupted = request.dryRun && !mediaFolder.empty() &&
                                  HasInterruptedConversion(session.fs(), mediaFolder);
         CXmlUpdateAhead& survTskAhead = run->survTskAhead;
-        // A dry run plans on the medium it has just loaded, and compares nothing with it.
-        session.SetKeepRowFiles(!request.dryRun);
+        // The photographs' identities are worth their stat when a question keeps the medium
+        // waiting between loading and converting; a dry run compares nothing with it.
+        session.SetKeepRowFiles(!request.dryRun && !request.yes);
         if (!busy) LoadMedia(session, mediaFolder, request.dryRun ? nullptr : &survTskAhead);
         if (!request.json) PrintFolder(out, busy ? mediaFolder : session.folderPath());
 
