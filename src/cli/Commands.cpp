@@ -91,6 +91,7 @@ int RunInspect(const InspectRequest& request, std::ostream& out, std::ostream& e
     CTerminalPrompt prompt(out, err, nullptr, false, request.json);
     CMediumFileSystem fs;  // confined to the medium once it is loaded
     CMediaSession session(fs, prompt);
+    session.SetKeepRowFiles(false);  // nothing is converted
     LoadMedia(session, MediaFolderOf(request.folder));
     MediaState state = session.State();
     const bool interrupted = HasInterruptedConversion(session.fs(), session.folderPath());
@@ -139,6 +140,9 @@ int RunConvert(const ConvertRequest& request, ITerminal* terminal, std::ostream&
         const bool interrupted = request.dryRun && !mediaFolder.empty() &&
                                  HasInterruptedConversion(session.fs(), mediaFolder);
         CXmlUpdateAhead& survTskAhead = run->survTskAhead;
+        // The photographs' identities are worth their stat when a question keeps the medium
+        // waiting between loading and converting; a dry run compares nothing with it.
+        session.SetKeepRowFiles(!request.dryRun && !request.yes);
         if (!busy) LoadMedia(session, mediaFolder, request.dryRun ? nullptr : &survTskAhead);
         if (!request.json) PrintFolder(out, busy ? mediaFolder : session.folderPath());
 

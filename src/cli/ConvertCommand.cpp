@@ -6,6 +6,7 @@
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/ConversionPlan.h"
+#include "core/operations/LoadedMediumCheck.h"
 #include "core/operations/PreConversionChecks.h"
 
 namespace orvo {
@@ -15,6 +16,9 @@ ConvertOutcome RunConvertCommand(CMediaSession& session, CXmlUpdateAhead* survTs
     if (prompt.Ask("納品媒体フォルダの変換を行います。", MsgIcon::Information,
                    MsgButtons::OkCancel) != MsgAnswer::Ok)
         return ConvertOutcome::Cancelled;
+    // Loaded under the lock just before, the medium may still have been changed by a program
+    // that takes no lock.
+    if (!CheckUnchangedSinceLoad(session)) return ConvertOutcome::Refused;
     {
         // The marks are final: SURV_TSK.XML is worked out while the checks run.
         CConversionAhead ahead;

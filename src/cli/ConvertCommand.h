@@ -1,6 +1,6 @@
-// The window's convert command on a loaded medium: the OK/Cancel confirmation, the checks
-// before conversion, the conversion, and the closing message on success. Every message goes
-// through the session's prompt.
+// The window's convert command on a loaded medium: the OK/Cancel confirmation, the check that
+// the medium is still what was loaded, the checks before conversion, the conversion, and the
+// closing message on success. Every message goes through the session's prompt.
 #pragma once
 
 #include <vector>
@@ -15,7 +15,7 @@ class CXmlUpdateAhead;
 enum class ConvertOutcome {
     Converted,  // "変換は正常に終了しました。" was shown
     Cancelled,  // the confirmation was not answered OK; nothing was touched
-    Refused,    // the checks before conversion said no (they showed why)
+    Refused,    // the medium changed since loading, or the checks said no (they showed why)
     Failed,     // the conversion failed (it showed why); the medium may be partly converted
     Planned     // a dry run worked out a plan that can run; nothing was touched
 };

@@ -1,6 +1,7 @@
 // The convert command of the main dialog on real media: confirmation, checks, conversion,
 // and what happens to the dialog afterwards.
 #include <QApplication>
+#include <QProcess>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -10,6 +11,8 @@
 #include "Cp932.h"
 #include "DialogHarness.h"
 #include "FaultyFileSystem.h"
+#include "TreeSnapshot.h"
+#include "core/operations/LoadedMediumCheck.h"
 #include "gui/app/CheckFindingsDialog.h"
 #include "gui/app/Settings.h"
 
@@ -23,6 +26,21 @@ MediumSpec TwoPhotos() {
     MediumSpec m;
     m.areas = {{.areaNo = 1, .name = "第一地区", .photos = 2}};
     return m;
+}
+
+// Runs the built orvo-convert to its end; its exit status (-1 when it did not end normally).
+int RunOrvoConvert(const QStringList& arguments) {
+#ifdef ORVO_CONVERT_PATH
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(ORVO_CONVERT_PATH), arguments);
+    if (!program.waitForFinished(60000)) return -1;
+    qInfo().noquote() << program.readAll();
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+#else
+    (void)arguments;
+    return -1;
+#endif
 }
 
 QStringList AskedTexts() {
@@ -164,6 +182,93 @@ private slots:
         QCOMPARE(ReadFile(h.Medium() + photo), bytes);
         QVERIFY(!Exists(h.Medium() + ".orvo-journal"));
         QCOMPARE(h.Rows(), 2);
+    }
+
+    // The window loaded photos A, B, C; orvo-convert then unregisters row 1 and adds N, so
+    // that B, C and N hold serials 1 to 3. 変換 in the window refuses before any change,
+    // naming what changed, and loads the medium again: it neither deletes TF1H1002.PDF (now
+    // C) for the row the user unmarked nor writes its old list over SURV_TSK.XML.
+    void mediumChangedSinceLoadingIsNotConverted_data() {
+        QTest::addColumn<int>("unmarkedRow");  // -1: no edit in the window
+        QTest::newRow("row 2 unmarked") << 1;
+        QTest::newRow("no edit") << -1;
+    }
+    void mediumChangedSinceLoadingIsNotConverted() {
+        QFETCH(int, unmarkedRow);
+#ifndef ORVO_CONVERT_PATH
+        QSKIP("built without orvo-convert");
+#endif
+        DialogHarness h;
+        MediumSpec three;
+        three.areas = {{.areaNo = 1, .name = "第一地区", .photos = 3}};
+        h.RememberMedium(three);
+        COrvoImageConverterDlg& dlg = h.Open();
+        QCOMPARE(h.Rows(), 3);
+
+        const std::string added = h.Outside("new.pdf");
+        QCOMPARE(RunOrvoConvert({"convert", QString::fromStdString(h.Medium()), "--unmark", "1",
+                                 "--add", QString::fromStdString("1:" + added), "--yes"}),
+                 0);
+        const std::string record = h.Medium() + RecordFolderOf(1) + "/";
+        QCOMPARE(ReadFile(record + "TF1H1002.PDF"), PhotoContent(three.areas[0], 3));
+        QCOMPARE(ReadFile(record + "TF1H1003.PDF"), std::string("photo new.pdf"));
+        const Tree written = SnapshotTree(h.Medium());
+
+        if (unmarkedRow >= 0) h.Click(unmarkedRow, ClickAt::StateIcon);
+        // The answers of a conversion that goes ahead: OK, delete the unmarked file, done, no
+        // check. The refusal takes the first two.
+        for (MsgAnswer answer : {MsgAnswer::Ok, MsgAnswer::Yes, MsgAnswer::Ok, MsgAnswer::No})
+            CMessageBoxes::QueueAnswer(answer);
+        QTest::mouseClick(h.Item(1), Qt::LeftButton);
+
+        QCOMPARE(QString::fromStdString(TreeDiff(written, SnapshotTree(h.Medium()))), QString());
+        QVERIFY(
+            FromCp932(ReadFile(h.Medium() + "SURVEY/TISEKI/SURV_TSK.XML")).find("TF1H1003.PDF") !=
+            std::string::npos);
+        const auto asked = CMessageBoxes::TakeAsked();
+        std::string texts;
+        for (const CMessageBoxes::Asked& a : asked) texts += "[" + a.text + "]";
+        QVERIFY2(asked.size() == 2, texts.c_str());
+        QCOMPARE(asked[0].text, std::string(kConfirm));
+        QVERIFY2(asked[1].text.starts_with(kMediumChangedSinceLoad), asked[1].text.c_str());
+        QVERIFY2(asked[1].text.find("・SURVEY/TISEKI/SURV_TSK.XML\n") != std::string::npos,
+                 asked[1].text.c_str());
+        QCOMPARE(asked[1].icon, MsgIcon::Error);
+
+        // The medium as orvo-convert left it: converted, B, C and N registered.
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(h.Rows(), 3);
+        QCOMPARE(h.Marks(), QString("111"));
+        QCOMPARE(dlg.session().GetDeliverable(2).sourcePath, record + "TF1H1003.PDF");
+        QCOMPARE(dlg.session().GetSurveyEdition(), std::string("地籍201704-01"));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // A conversion killed after the window loaded the medium is put back under the lock at
+    // 変換; the medium is then what the window loaded, and the conversion goes ahead.
+    void interruptedConversionIsPutBackBeforeConverting() {
+        DialogHarness h;
+        h.RememberMedium(TwoPhotos());
+        COrvoImageConverterDlg& dlg = h.Open();
+        const std::string photo = RecordFolderOf(1) + "/TF1H1001.PDF";
+        MakeFolders(h.Medium() + ".orvo-journal/kept");
+        WriteFile(h.Medium() + ".orvo-journal/log",
+                  "ORVO-JOURNAL 1\nK" + std::to_string(photo.size()) + ":" + photo + "1:0\n");
+        QVERIFY(std::rename((h.Medium() + photo).c_str(),
+                            (h.Medium() + ".orvo-journal/kept/0").c_str()) == 0);
+
+        for (MsgAnswer answer : {MsgAnswer::Ok, MsgAnswer::Ok, MsgAnswer::Ok, MsgAnswer::No})
+            CMessageBoxes::QueueAnswer(answer);
+        QTest::mouseClick(h.Item(1), Qt::LeftButton);
+
+        QCOMPARE(AskedTexts(),
+                 QStringList({kConfirm,
+                              "前回の変換が中断されていたため、納品媒体フォルダを変換前の状態に戻し"
+                              "ました。",
+                              "変換は正常に終了しました。", "変換した納品媒体を検査しますか？"}));
+        QVERIFY(!Exists(h.Medium() + ".orvo-journal"));
+        QCOMPARE(ReadFile(h.Medium() + photo), PhotoContent(TwoPhotos().areas[0], 1));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
     void successfulConversionClosesTheDialog_data() {

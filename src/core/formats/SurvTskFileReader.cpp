@@ -1,6 +1,7 @@
 #include "core/formats/SurvTskFileReader.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "core/base/PathOps.h"
 #include "core/formats/MarkerPhotoRecord.h"
@@ -12,7 +13,20 @@ using namespace survtsk;
 
 CSurvTskFileReader::CSurvTskFileReader(CMediaSession* owner, std::string path)
     : CXmlFileHandler(owner, std::move(path)),
-      baseFolder_(NormalizeFolderPath(SplitFolder(this->path))) {}
+      baseFolder_(NormalizeFolderPath(SplitFolder(this->path))) {
+    if (owner && owner->keepsRowFiles()) looking_.emplace(owner->fs());
+}
+
+void CSurvTskFileReader::KeepLoadedFiles() {
+    if (!looking_) return;
+    std::vector<FileStat> stats = looking_->Take();
+    std::vector<FileStat>& kept = owner->loadedFiles().deliverables;
+    if (kept.empty()) {
+        kept = std::move(stats);
+    } else {
+        kept.insert(kept.end(), stats.begin(), stats.end());
+    }
+}
 
 bool CSurvTskFileReader::CheckResult() {
     return owner && owner->GetDeliverableCount() > 0;
@@ -79,13 +93,14 @@ void CSurvTskFileReader::EndRecord() {
             if (look.found.empty()) continue;
             std::string filePath = index.folder();
             filePath += look.found;
-            // A regular file in the listing needs no stat; an entry the listing gave no type
-            // is looked at. Find never names a link, and folders are not files.
+            // A regular file in the listing needs no stat here (its identity is taken on
+            // another thread meanwhile); an entry the listing gave no type is looked at.
+            // Find never names a link, and folders are not files.
             FileStat st;
             if (look.foundType != FileType::File &&
                 (owner->fs().Stat(filePath, st) != 0 || st.type != FileType::File))
                 continue;
-            owner->AddDeliverable(filePath, areaNo, file.fileName, file.subtitle);
+            AddFound(filePath, st, areaNo, file);
         }
     }
     ResetRecord();
@@ -99,12 +114,17 @@ void CSurvTskFileReader::AddByName(const CFolderIndex& index, int areaNo, const 
     FileStat st;
     const int err = owner->fs().Lstat(filePath, st);
     if (err == 0) {
-        if (st.type == FileType::File)
-            owner->AddDeliverable(filePath, areaNo, file.fileName, file.subtitle);
+        if (st.type == FileType::File) AddFound(filePath, st, areaNo, file);
         return;
     }
     if (err == ENOENT || err == ENOTDIR || !unreadable_.insert(index.folder()).second) return;
     owner->AddLoadProblem({LoadProblem::Kind::FolderUnreadable, index.folder(), index.error()});
+}
+
+void CSurvTskFileReader::AddFound(const std::string& filePath, const FileStat& st, int areaNo,
+                                  const FILEINFO& file) {
+    owner->AddDeliverable(filePath, areaNo, file.fileName, file.subtitle);
+    if (looking_) looking_->Add(filePath, st);
 }
 
 void CSurvTskFileReader::ResetRecord() {

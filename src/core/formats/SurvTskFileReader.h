@@ -9,17 +9,22 @@
 //
 // A file lies at <folder of SURV_TSK.XML><deliverable division>/<subdivision>/<file name>.
 // Names are resolved ignoring ASCII case (the medium was made on a case-insensitive file
-// system) and the entry gets the path as it exists on disk. Folder and file names that could
-// lead outside the medium (a separator, "..", an absolute path) add no entry. Each record
-// folder is listed once per read, however many files name it.
+// system) and the entry gets the path as it exists on disk. When the owner keeps the rows'
+// files (CMediaSession::keepsRowFiles), each file found is looked at on another thread while
+// the walk goes on (CStatBehind), and KeepLoadedFiles gives what the file system told of them
+// to the owner's loaded files. Folder
+// and file names that could lead outside the medium (a separator, "..", an absolute path) add no
+// entry. Each record folder is listed once per read, however many files name it.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/names/MediaPath.h"
+#include "core/sys/StatBehind.h"
 #include "core/xml/XmlFileHandler.h"
 
 namespace orvo {
@@ -38,6 +43,9 @@ public:
 
     // True when the owner's deliverable list holds at least one entry.
     bool CheckResult() override;
+    // Appends what the file system told of the files of the rows added so far to the owner's
+    // loaded files, row by row; waits for it. Call after the walk, however it ended.
+    void KeepLoadedFiles();
     // Stores the value of the six value elements. False only without an owner.
     bool OnBeginElement(XmlNode node) override;
     // Completes a 成果ファイル情報 or a 地籍調査成果情報. False only without an owner.
@@ -60,12 +68,16 @@ private:
     void EndRecord();
     void ResetRecord();
     void AddByName(const CFolderIndex& index, int areaNo, const FILEINFO& file);
+    // Adds the entry of a file found on the medium and keeps the file among the loaded ones.
+    void AddFound(const std::string& filePath, const FileStat& st, int areaNo,
+                  const FILEINFO& file);
     // The listing of a record folder relative to the folder of SURV_TSK.XML, made on first use.
     const CFolderIndex& FolderIndexFor(const std::string& relativeFolder);
 
     std::string baseFolder_;  // folder of SURV_TSK.XML, ending in "/"
     std::map<std::string, CFolderIndex> folderIndexes_;
-    std::set<std::string> unreadable_;  // record folders reported as unreadable
+    std::set<std::string> unreadable_;    // record folders reported as unreadable
+    std::optional<CStatBehind> looking_;  // the files found, when the owner keeps them
 };
 
 }  // namespace orvo

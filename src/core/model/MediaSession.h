@@ -15,6 +15,7 @@
 #include "core/fileops/FileOps.h"
 #include "core/model/AreaList.h"
 #include "core/model/DeliverableList.h"
+#include "core/model/LoadedFiles.h"
 #include "core/model/MediaState.h"
 
 namespace orvo {
@@ -111,11 +112,26 @@ public:
     void KeepDeliverableSourcePaths() { deliverables_.KeepSourcePaths(); }
     void RestoreDeliverableSourcePaths() { deliverables_.RestoreSourcePaths(); }
     void ForgetDeliverableSourcePaths() { deliverables_.ForgetSourcePaths(); }
-    void ClearDeliverables() { deliverables_.ClearDeliverables(); }
+    // Also drops what loading kept of the rows' files (loadedFiles().deliverables).
+    void ClearDeliverables() {
+        deliverables_.ClearDeliverables();
+        loadedFiles_.deliverables.clear();
+    }
 
     void AddLoadProblem(LoadProblem problem) { loadProblems_.push_back(std::move(problem)); }
     void ClearLoadProblems() { loadProblems_.clear(); }
     const std::vector<LoadProblem>& loadProblems() const { return loadProblems_; }
+
+    // The files loading read, as it found them; loading sets them.
+    LoadedFiles& loadedFiles() { return loadedFiles_; }
+    // Whether loading takes the identity of each row's file (loadedFiles().deliverables),
+    // which a conversion later compares with the medium: on unless turned off. A front end
+    // that only shows a medium turns it off and saves a stat a photograph.
+    void SetKeepRowFiles(bool keep) { keepRowFiles_ = keep; }
+    bool keepsRowFiles() const { return keepRowFiles_; }
+    const LoadedFiles& loadedFiles() const { return loadedFiles_; }
+    void ClearLoadedFiles() { loadedFiles_ = LoadedFiles{}; }
+
     // Recomputes the registered names; returns the rows whose name changed.
     std::vector<int> RebuildRegisteredNames() {
         return deliverables_.RebuildRegisteredNames(areas_);
@@ -134,6 +150,8 @@ private:
     CAreaList areas_;
     CDeliverableList deliverables_;
     std::vector<LoadProblem> loadProblems_;
+    LoadedFiles loadedFiles_;
+    bool keepRowFiles_ = true;
 };
 
 }  // namespace orvo

@@ -21,6 +21,14 @@ bool IsType(IFileSystem& fs, const std::string& path, FileType type) {
     return fs.Stat(path, st) == 0 && st.type == type;
 }
 
+// Looks at the management file `path` and keeps what it found in `into`; true when it is a
+// regular file. Taken before the file is read, so a change made while it is read shows too.
+bool LookAtFile(IFileSystem& fs, const std::string& path, LoadedFile& into) {
+    into.path = path;
+    if (fs.Stat(path, into.stat) != 0) into.stat = FileStat{};
+    return into.stat.type == FileType::File;
+}
+
 // The entry `name` of `folder` as it exists on disk (ignoring ASCII case), or the name as
 // given when there is none.
 std::string Entry(IFileSystem& fs, const std::string& folder, const char* name) {
@@ -66,6 +74,7 @@ bool ReadSurvTskFile(const std::string& path, CMediaSession& session, const std:
     } else {
         read = StreamXmlFile(session.fs(), path, reader, &result);
     }
+    reader.KeepLoadedFiles();
     if (read) return reader.CheckResult();
     NoteTooLarge(session, path, result);
     // A file refused as a whole adds nothing, however far the walk had got.
@@ -80,12 +89,13 @@ void LoadMediaFolder(CMediaSession& session, CXmlUpdateAhead* survTskAhead) {
     session.ClearAreas();
     session.ClearDeliverables();
     session.ClearLoadProblems();
+    session.ClearLoadedFiles();
 
     IFileSystem& fs = session.fs();
     const std::string folder = NormalizeFolderPath(session.folderPath());
     if (folder.empty()) return;
     const std::string index = Entry(fs, folder, "INDEX_D.XML");
-    if (!IsType(fs, index, FileType::File)) return;
+    if (!LookAtFile(fs, index, session.loadedFiles().index)) return;
     if (!ReadIndexFile(index, session)) return;
     const std::string survey = Entry(fs, folder, "SURVEY");
     if (IsType(fs, survey, FileType::Folder)) LoadSurveyFolder(session, survey, survTskAhead);
@@ -96,11 +106,15 @@ bool LoadSurveyFolder(CMediaSession& session, const std::string& path,
     IFileSystem& fs = session.fs();
     const std::string folder = NormalizeFolderPath(path);
     const std::string surveyFile = Entry(fs, folder, "SURVEY.XML");
-    if (!IsType(fs, surveyFile, FileType::File)) return false;
+    if (!LookAtFile(fs, surveyFile, session.loadedFiles().survey)) return false;
     if (!ReadSurveyFile(surveyFile, session)) return false;
     if (!IsCadastralEdition(session.GetSurveyEdition())) return true;
     const std::string tiseki = Entry(fs, folder, "TISEKI");
-    if (!IsType(fs, tiseki, FileType::Folder)) return true;
+    if (!IsType(fs, tiseki, FileType::Folder)) {
+        // Nothing to read; a SURV_TSK.XML made there later is a change all the same.
+        LookAtFile(fs, NormalizeFolderPath(tiseki) + "SURV_TSK.XML", session.loadedFiles().survTsk);
+        return true;
+    }
     return LoadTisekiFolder(session, tiseki, survTskAhead);
 }
 
@@ -109,11 +123,14 @@ bool LoadTisekiFolder(CMediaSession& session, const std::string& path,
     IFileSystem& fs = session.fs();
     const std::string folder = NormalizeFolderPath(path);
     const std::string survTsk = Entry(fs, folder, "SURV_TSK.XML");
-    if (!IsType(fs, survTsk, FileType::File)) return true;
+    if (!LookAtFile(fs, survTsk, session.loadedFiles().survTsk)) return true;
     // The update's thread and the reader share one read of the file.
     const std::string* bytes = survTskAhead && survTskAhead->Prepare(fs, survTsk)
                                    ? survTskAhead->PreparedBytes(survTsk)
                                    : nullptr;
+    // The reader looks at every file it lists, folder after folder: in a run the file system
+    // keeps the folder of the last ones open.
+    CFileSystemRun run(fs);
     return ReadSurvTskFile(survTsk, session, bytes);
 }
 

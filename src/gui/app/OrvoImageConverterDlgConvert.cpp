@@ -1,10 +1,12 @@
-// The convert command: confirmation, the checks, the conversion under the wait cursor, and
-// the end of the dialog on success.
+// The convert command: confirmation, the lock, recovery and the check that the medium is still
+// what the window loaded, the checks, the conversion under the wait cursor, and the end of the
+// dialog on success.
 #include <cerrno>
 
 #include "core/sys/MediumLock.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/ConversionRecovery.h"
+#include "core/operations/LoadedMediumCheck.h"
 #include "core/operations/PreConversionChecks.h"
 #include "gui/app/DeliverableModel.h"
 #include "gui/app/OrvoImageConverterDlg.h"
@@ -22,12 +24,30 @@ void COrvoImageConverterDlg::OnConvert() {
     if (prompt_.Ask(kConfirmConversion, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgAnswer::Ok)
         return;
-    // One conversion of a medium at a time, by any program.
-    CMediumLock lock;
-    if (lock.Lock(session_.folderPath()) == EWOULDBLOCK) {
-        prompt_.Show(kMediumBusy, MsgIcon::Warning);
-        return;
+    const std::string folder = session_.folderPath();
+    {
+        // One conversion of a medium at a time, by any program: the lock is held from the
+        // recovery to the end of the conversion.
+        CMediumLock lock;
+        if (lock.Lock(folder) == EWOULDBLOCK) {
+            prompt_.Show(kMediumBusy, MsgIcon::Warning);
+            return;
+        }
+        // Another program may have converted or changed the medium since it was loaded, or
+        // left a conversion interrupted: the rows are converted only while they are still
+        // what the medium holds.
+        if (RecoverInterruptedConversion(session_.fs(), prompt_, folder) == RecoveryOutcome::Failed)
+            return;
+        if (CheckUnchangedSinceLoad(session_)) {
+            ConvertLoadedMedium();
+            return;
+        }
     }
+    // Loading takes the lock itself for a recovery.
+    LoadMedia(QString::fromStdString(folder));
+}
+
+void COrvoImageConverterDlg::ConvertLoadedMedium() {
     if (!CheckBeforeConversion(session_)) return;
     bool converted = false;
     {
