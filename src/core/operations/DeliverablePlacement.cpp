@@ -1,6 +1,7 @@
 #include "core/operations/DeliverablePlacement.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "core/base/AsciiCase.h"
 #include "core/base/PathOps.h"
+#include "core/io/FileOps.h"
 #include "core/io/FolderNameCache.h"
 #include "core/io/MediaPath.h"
 #include "core/io/Prompt.h"
@@ -18,12 +20,26 @@
 namespace orvo {
 namespace {
 
-// Paths of the medium are equal when they name the same entry ignoring ASCII case.
+// The paths of the placement are the exact names on disk: a source as loading found it, a
+// destination as registered. Two paths name one entry when they are equal as spelled.
 std::string PathKey(std::string_view path) {
+    return LexicallyNormal(path);
+}
+
+// Two new names that differ in letter case only would be one file where case is ignored.
+std::string FoldedKey(std::string_view path) {
     std::string key = LexicallyNormal(path);
     for (char& c : key) c = ToLowerAscii(c);
     return key;
 }
+
+// The suffix of the temporary name a change of letter case only goes through.
+constexpr std::string_view kCaseChangeSuffix = ".orvo-case";
+
+// A file the placement renamed.
+struct MovedFile {
+    std::string from, to;
+};
 
 // The record folder of one area.
 struct AreaFolder {
@@ -84,11 +100,15 @@ public:
     bool Run() {
         if (!prepared_ && !Prepare()) return false;
         prepared_ = false;  // the run changes what was worked out
+        moved_.clear();
+        // Nothing is looked up ignoring letter case while the files are placed.
+        CExactNamesScope exact(ops_);
         // The renames and deletions in the record folders go on while the next rows are
         // worked out.
         ops_.BeginWriteBehind();
         const bool placed = PlaceRows();
-        return ops_.EndWriteBehind() && placed;
+        if (!ops_.EndWriteBehind() || !placed) return false;
+        return ConfirmNoLinkMoved();
     }
 
     bool PlaceRows() {
@@ -113,19 +133,6 @@ public:
             return 0;
         }
         const std::string media = NormalizeFolderPath(session_.folderPath());
-        // Keys of the files of the entries Prepare did not index (unmarked, or of an area not
-        // in the list); the files of marked entries have readers.
-        std::unordered_set<std::string> otherFiles;
-        for (int row = 0; row < session_.GetDeliverableCount(); ++row) {
-            if (sourceIds_[static_cast<std::size_t>(row)] < 0)
-                otherFiles.insert(PathKey(session_.GetDeliverable(row).sourcePath));
-        }
-        const auto isEntryFile = [&](const std::string& key) {
-            const int id = FindKeyId(key);
-            return (id >= 0 && !readers_[static_cast<std::size_t>(id)].empty()) ||
-                   otherFiles.count(key) != 0;
-        };
-
         std::uint64_t copied = 0;
         std::vector<bool> read(keyIds_.size(), false);  // a source read by an earlier row
         SourceFolder sourceFolder;
@@ -148,7 +155,7 @@ public:
             // A file already under its name stays as it is.
             if (!slot.destination.empty() &&
                 sourceId != static_cast<std::size_t>(slot.destinationId))
-                CheckDestination(item.registeredName, *slot.folder, nameMax, isEntryFile,
+                CheckDestination(item.registeredName, *slot.folder, item.sourcePath, nameMax,
                                  obstacles);
         }
         return copied;
@@ -186,11 +193,12 @@ private:
         return true;
     }
 
-    // The name an entry is to be given in its record folder: free, or held by a file that an
-    // entry reads (and that the placement therefore saves or deletes first).
-    template <class IsEntryFile>
-    void CheckDestination(const std::string& name, const AreaFolder& folder, std::uint64_t nameMax,
-                          const IsEntryFile& isEntryFile,
+    // The name an entry is to be given in its record folder, in any letter case (a file
+    // system that ignores case has one entry for all spellings): free, the entry's own file
+    // (`source`), or held by a file that an entry reads (and that the placement therefore saves
+    // or deletes first).
+    void CheckDestination(const std::string& name, const AreaFolder& folder,
+                          const std::string& source, std::uint64_t nameMax,
                           std::vector<ConversionObstacle>& obstacles) {
         using Kind = ConversionObstacle::Kind;
         if (nameMax != 0 && name.size() > nameMax) {
@@ -199,19 +207,24 @@ private:
         }
         const CFolderIndex* index = names_.Index(folder.path);
         if (!index) return;  // the placement's own operations report it
-        const CFolderIndex::Lookup look = index->Look(name);
-        if (look.exactType == FileType::Link) {
-            obstacles.push_back({Kind::Link, folder.path + name});
-            return;
-        }
-        if (look.found.empty()) return;
-        std::string path = folder.path;
-        path += look.found;
-        const FileType type = look.foundType;
-        if (type == FileType::Folder || type == FileType::Other)
-            obstacles.push_back({Kind::FolderInTheWay, path});
-        else if (!isEntryFile(PathKey(path)))
-            obstacles.push_back({Kind::StrayFile, path});
+        index->ForEachCaseVariant(name, [&](std::string_view entry, FileType type) {
+            std::string path = folder.path;
+            path += entry;
+            if (path == source) return;
+            if (type == FileType::Link)
+                obstacles.push_back({Kind::Link, std::move(path)});
+            else if (type == FileType::Folder || type == FileType::Other)
+                obstacles.push_back({Kind::FolderInTheWay, std::move(path)});
+            else if (!IsEntryFile(path))
+                obstacles.push_back(
+                    {entry == name ? Kind::StrayFile : Kind::NameTaken, std::move(path)});
+        });
+    }
+
+    // True when an entry of the list, marked or not, reads the file at `path`.
+    bool IsEntryFile(const std::string& path) const {
+        const int id = FindKeyId(PathKey(path));
+        return id >= 0 && listed_[static_cast<std::size_t>(id)];
     }
 
     // Derives every slot and indexes the sources of marked entries. False when an area's
@@ -224,18 +237,26 @@ private:
         keyIds_.clear();
         readers_.clear();
         placed_.clear();
+        listed_.clear();
         const std::string media = NormalizeFolderPath(session_.folderPath());
         const int count = session_.GetDeliverableCount();
-        std::vector<bool> destinationTaken;
+        std::unordered_set<std::string> destinationsTaken;  // FoldedKey of each destination
         // A source and a destination per row at most.
         keyIds_.reserve(2 * static_cast<std::size_t>(count));
         readers_.reserve(2 * static_cast<std::size_t>(count));
         placed_.reserve(2 * static_cast<std::size_t>(count));
+        listed_.reserve(2 * static_cast<std::size_t>(count));
         slots_.assign(static_cast<std::size_t>(count), Slot{});
         sourceIds_.assign(static_cast<std::size_t>(count), -1);
         for (int row = 0; row < count; ++row) {
             const SEIKAITEM& item = session_.GetDeliverable(row);
             const CAreaData* area = session_.areas().FindArea(item.areaNo);
+            // The files of unmarked entries, and of entries of an area not in the list, have no
+            // readers: they are known as entry files all the same.
+            if (!area || !item.toRegister) {
+                const int id = KeyId(PathKey(item.sourcePath));
+                listed_[static_cast<std::size_t>(id)] = true;
+            }
             if (!area) continue;
 
             auto [it, added] = folders_.try_emplace(item.areaNo);
@@ -257,6 +278,7 @@ private:
             if (!item.toRegister) continue;
 
             const int sourceId = KeyId(PathKey(item.sourcePath));
+            listed_[static_cast<std::size_t>(sourceId)] = true;
             sourceIds_[static_cast<std::size_t>(row)] = sourceId;
             readers_[static_cast<std::size_t>(sourceId)].push_back(row);  // rows ascend
             if (item.registeredName.empty()) continue;
@@ -272,11 +294,8 @@ private:
             if (!folder.inside)
                 return Refuse(ConversionObstacle::Kind::UnusableName, slot.destination);
             slot.destinationId = KeyId(PathKey(slot.destination));
-            const auto taken = static_cast<std::size_t>(slot.destinationId);
-            if (destinationTaken.size() <= taken) destinationTaken.resize(keyIds_.size());
-            if (destinationTaken[taken])
+            if (!destinationsTaken.insert(FoldedKey(slot.destination)).second)
                 return Refuse(ConversionObstacle::Kind::SameDestination, slot.destination);
-            destinationTaken[taken] = true;
         }
         prepared_ = true;
         return true;
@@ -293,6 +312,7 @@ private:
         const std::string source = session_.GetDeliverable(row).sourcePath;
         const int sourceId = sourceIds_[static_cast<std::size_t>(row)];
         if (sourceId == slot.destinationId) return MarkPlaced(slot.destinationId);
+        if (!MakeRoomInOtherCase(row, slot, source)) return false;
 
         if (PathKey(SplitFolder(source)) != slot.folder->key) {
             // From another folder: copy, overwriting what is there; the source stays.
@@ -308,7 +328,7 @@ private:
             if (keepSource) {
                 if (!ops_.CopyFileWithRetry(source, destination)) return false;
             } else {
-                if (!ops_.RenameFileWithRetry(source, destination)) return false;
+                if (!Move(source, destination)) return false;
                 RedirectLaterEntries(row, sourceId, destination);
             }
             return MarkPlaced(slot.destinationId);
@@ -322,6 +342,97 @@ private:
             if (!ops_.DeleteFileWithRetry(source)) return false;
         }
         return MarkPlaced(slot.destinationId);
+    }
+
+    // The files that hold the name `slot` gives in other letter case, but the entry's own
+    // `source`: each is saved for any later entry, then deleted, so that the name is free on a
+    // file system that ignores case and the folder keeps one spelling where case counts. A file
+    // no entry reads is left alone (the check names it): the placement's operations then fail
+    // where case is ignored, and it stays beside the new name where case counts.
+    bool MakeRoomInOtherCase(int row, const Slot& slot, const std::string& source) {
+        const CFolderIndex* index = names_.Index(slot.folder->path);
+        if (!index) return true;
+        const std::string_view name = FileNameOf(slot.destination);
+        std::vector<std::string> inTheWay;
+        index->ForEachCaseVariant(name, [&](std::string_view entry, FileType type) {
+            if (entry == name || type == FileType::Folder || type == FileType::Link ||
+                type == FileType::Other)
+                return;
+            std::string path = slot.folder->path;
+            path += entry;
+            if (path != source && IsEntryFile(path)) inTheWay.push_back(std::move(path));
+        });
+        for (const std::string& path : inTheWay) {
+            if (!SaveForLaterEntries(row, path) || !ops_.DeleteFileWithRetry(path)) return false;
+        }
+        return true;
+    }
+
+    // Renames `from` to `to` in its folder. A change of letter case only goes through a free
+    // temporary name: where case is ignored, `to` is `from` itself.
+    bool Move(const std::string& from, const std::string& to) {
+        if (!EqualsIgnoreAsciiCase(FileNameOf(from), FileNameOf(to))) {
+            if (!ops_.RenameFileWithRetry(from, to)) return false;
+        } else {
+            const std::string temporary = FreeNameBeside(to);
+            if (temporary.empty() || !ops_.RenameFileWithRetry(from, temporary) ||
+                !ops_.RenameFileWithRetry(temporary, to))
+                return false;
+        }
+        moved_.push_back({from, to});
+        return true;
+    }
+
+    // A rename moves a symbolic link put in place of a source after its folder was listed as
+    // it moves a file. Before anything is committed, a fresh listing of each folder a file was
+    // moved in (one per folder, not a look per file) shows that no new name holds a link;
+    // otherwise the rename's message is shown with the error of a link (ELOOP).
+    bool ConfirmNoLinkMoved() {
+        IFileSystem& fs = ops_.fs();
+        std::unordered_set<std::string_view> listed;
+        std::unordered_set<std::string> links, untyped;
+        std::vector<FolderEntry> entries;
+        for (const MovedFile& moved : moved_) {
+            const std::string_view folder = FolderPartOf(moved.to);
+            if (!listed.insert(folder).second) continue;
+            entries.clear();
+            const std::string path(folder);
+            if (const int err = fs.ListFolder(path, entries))
+                return Fail(CFileOps::RenameFailedText(moved.from, moved.to, err));
+            for (const FolderEntry& entry : entries) {
+                if (entry.type == FileType::Link) links.insert(path + entry.name);
+                if (entry.type == FileType::None) untyped.insert(path + entry.name);
+            }
+        }
+        if (links.empty() && untyped.empty()) return true;
+        for (const MovedFile& moved : moved_) {
+            FileStat st;
+            const bool link = links.count(moved.to) != 0 ||
+                              (untyped.count(moved.to) != 0 && fs.Lstat(moved.to, st) == 0 &&
+                               st.type == FileType::Link);
+            if (link) return Fail(CFileOps::RenameFailedText(moved.from, moved.to, ELOOP));
+        }
+        return true;
+    }
+
+    bool Fail(const std::string& text) {
+        ops_.prompt().Show(text, MsgIcon::Error);
+        return false;
+    }
+
+    // A name in the folder of `path` that no entry has in any letter case: the file name of
+    // `path` with kCaseChangeSuffix, numbered when that is taken. Empty when none is free.
+    std::string FreeNameBeside(const std::string& path) {
+        const std::string folder(FolderPartOf(path));
+        const CFolderIndex* index = names_.Index(folder);
+        std::string name(FileNameOf(path));
+        name += kCaseChangeSuffix;
+        const std::size_t length = name.size();
+        for (int n = 1; n <= 999; ++n) {
+            if (n > 1) name.replace(length, std::string::npos, "-" + std::to_string(n));
+            if (!index || !index->Contains(name)) return folder + name;
+        }
+        return {};
     }
 
     // Deletes the file of an unmarked entry when it lies in its area's record folder, unless
@@ -342,6 +453,7 @@ private:
         if (added) {
             readers_.emplace_back();
             placed_.push_back(false);
+            listed_.push_back(false);
         }
         return it->second;
     }
@@ -394,7 +506,7 @@ private:
         return true;
     }
 
-    // A file (not a folder) at `path`, its name in any letter case.
+    // A file (not a folder) at `path`, named exactly so.
     bool IsFile(const std::string& path) const { return ops_.IsExistingFile(path); }
 
     CMediaSession& session_;
@@ -409,6 +521,8 @@ private:
     std::unordered_map<std::string, int> keyIds_;
     std::vector<std::vector<int>> readers_;       // marked rows reading the path, ascending
     std::vector<bool> placed_;                    // a destination filled so far
+    std::vector<bool> listed_;                    // the file of an entry, marked or not
+    std::vector<MovedFile> moved_;                // the renames made, in order
     std::vector<int> sourceIds_;                  // by row: its source's key number; -1 unmarked
     std::optional<ConversionObstacle> obstacle_;  // why Prepare refused
     bool prepared_ = false;                       // Prepare succeeded and no run followed

@@ -229,6 +229,11 @@ void CRecordCheck::CheckListedFile(RecordFolder& folder, const std::string& fold
         context_.Error("listed-file-not-regular", survTskFile_, file.line,
                        Quoted(folder.display + "/" + (entry ? entry->name : name)) +
                            "は通常のファイルではありません（フォルダ、リンクなど）。");
+    } else if (entry->name != name) {
+        context_.Warning("name-case", survTskFile_, file.line,
+                         "地籍調査成果ファイル" + Quoted(name) + "は記録フォルダ" +
+                             Quoted(folder.display) + "に大文字と小文字の異なる名前" +
+                             Quoted(entry->name) + "で保存されています。");
     }
     if (!format.empty() && !EqualsIgnoreAsciiCase(SplitExtNoDot(name), format)) {
         context_.Warning("format-mismatch", survTskFile_, file.line,

@@ -280,13 +280,34 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     LetterCase, PlacementTest,
     testing::Values(
+        // A name that differs from the registered one in letter case only is given it.
         PlacementCase{"SourceIsTheDestinationInOtherCase",
                       {{1, kFolder1}},
                       {{"media/survey/tiseki/work/f1proc_1/tf1h1001.pdf", "a"}},
                       {{"media/survey/tiseki/work/f1proc_1/tf1h1001.pdf", 1, true, P1, ""}},
-                      {{"media/survey/tiseki/work/f1proc_1/tf1h1001.pdf", "a"}},
-                      {},
-                      true},
+                      {{"media/survey/tiseki/work/f1proc_1/TF1H1001.PDF", "a"}},
+                      {}},
+        // On a file system that tells letter case apart, both spellings are files of their own.
+        PlacementCase{"BothCaseVariantsListed",
+                      {{1, kFolder1}},
+                      {{R1 + P1, "a"}, {R1 + "tf1h1001.pdf", "b"}},
+                      {{R1 + P1, 1, true, P1, ""}, {R1 + "tf1h1001.pdf", 1, true, P2, ""}},
+                      {{R1 + P1, "a"}, {R1 + P2, "b"}},
+                      {}},
+        PlacementCase{"BothCaseVariantsListedOtherCaseFirst",
+                      {{1, kFolder1}},
+                      {{R1 + P1, "a"}, {R1 + "tf1h1001.pdf", "b"}},
+                      {{R1 + "tf1h1001.pdf", 1, true, P1, ""}, {R1 + P1, 1, true, P2, kWork + P1}},
+                      {{R1 + P1, "b"}, {R1 + P2, "a"}},
+                      {{P1, "a"}}},
+        // The unmarked file holds the new name in other letter case: it goes first, and the
+        // new name is spelled as registered.
+        PlacementCase{"UnmarkedCaseVariantMakesRoom",
+                      {{1, kFolder1}},
+                      {{R1 + "tf1h1001.pdf", "a"}, {R1 + P2, "b"}},
+                      {{R1 + P2, 1, true, P1, ""}, {R1 + "tf1h1001.pdf", 1, false, "", ""}},
+                      {{R1 + P1, "b"}},
+                      {}},
         PlacementCase{"FilesLandInTheFolderThatIsThere",
                       {{1, kFolder1}},
                       {{"media/Survey/Tiseki/Work/f1proc_1/tf1h1001.pdf", "a"},
@@ -300,6 +321,32 @@ INSTANTIATE_TEST_SUITE_P(
                        {"photos/n.pdf", "n"}},
                       {}}),
     CaseName);
+
+// A file no row reads holds a new name in other letter case (a file system that tells case
+// apart keeps both spellings): the check names it, and a placement run without the check
+// leaves it as it is.
+TEST(PlacementCheck, CaseVariantThatNoRowReadsIsInTheWay) {
+    const std::string stray = R1 + "tf1h1001.pdf";
+    const PlacementCase c{"StrayCaseVariant",
+                          {{1, kFolder1}},
+                          {{R1 + P1, "a"}, {R1 + P2, "b"}, {stray, "x"}},
+                          {{R1 + P1, 1, false, "", ""}, {R1 + P2, 1, true, P1, ""}},
+                          {},
+                          {}};
+    {
+        PlacementFixture f;
+        ASSERT_NO_FATAL_FAILURE(f.Load(c));
+        std::vector<ConversionObstacle> obstacles;
+        CheckDeliverablePlacement(f.session, 0, obstacles);
+        ASSERT_EQ(1u, obstacles.size());
+        EXPECT_EQ(ConversionObstacle::Kind::NameTaken, obstacles[0].kind);
+        EXPECT_EQ(f.dir / stray, obstacles[0].path);
+    }
+    PlacementFixture f;
+    ASSERT_NO_FATAL_FAILURE(f.Load(c));
+    PlaceDeliverableFiles(f.session);
+    EXPECT_EQ("x", f.Outside()[stray]);
+}
 
 // Rows 0 (unmarked) and 1 of the worked case: TF1H1001.PDF is deleted, then TF1H1002.PDF moves
 // up; and an added file copied in.
