@@ -20,10 +20,15 @@
 namespace orvo {
 namespace {
 
-// The paths of the placement are the exact names on disk: a source as loading found it, a
-// destination as registered. Two paths name one entry when they are equal as spelled.
+// File names in the placement are the exact names on disk: a source's as loading found it, a
+// destination's as registered. Two paths name one entry when their file names are equal as
+// spelled and their folders ignoring ASCII case (where case is ignored, a folder of the medium
+// is reached in the spelling of whichever management file names it).
 std::string PathKey(std::string_view path) {
-    return LexicallyNormal(path);
+    std::string key = LexicallyNormal(path);
+    const std::size_t name = key.rfind('/') + 1;  // 0 without a "/"; the size for a folder
+    for (std::size_t i = 0; i < name; ++i) key[i] = ToLowerAscii(key[i]);
+    return key;
 }
 
 // Two new names that differ in letter case only would be one file where case is ignored.
@@ -206,11 +211,13 @@ private:
             return;
         }
         const CFolderIndex* index = names_.Index(folder.path);
-        if (!index) return;  // the placement's own operations report it
+        if (!index) return;     // the placement's own operations report it
+        std::string sourceKey;  // PathKey(source), once a name is found
         index->ForEachCaseVariant(name, [&](std::string_view entry, FileType type) {
             std::string path = folder.path;
             path += entry;
-            if (path == source) return;
+            if (sourceKey.empty()) sourceKey = PathKey(source);
+            if (PathKey(path) == sourceKey) return;
             if (type == FileType::Link)
                 obstacles.push_back({Kind::Link, std::move(path)});
             else if (type == FileType::Folder || type == FileType::Other)
@@ -360,7 +367,8 @@ private:
                 return;
             std::string path = slot.folder->path;
             path += entry;
-            if (path != source && IsEntryFile(path)) inTheWay.push_back(std::move(path));
+            if (PathKey(path) != PathKey(source) && IsEntryFile(path))
+                inTheWay.push_back(std::move(path));
         });
         for (const std::string& path : inTheWay) {
             if (!SaveForLaterEntries(row, path) || !ops_.DeleteFileWithRetry(path)) return false;
