@@ -152,7 +152,7 @@ void CFileOps::NoteUnknown() {
 
 bool CFileOps::IsExistingFile(const std::string& path) {
     if (cache_ && !(exact_ ? cache_->MayExistExactly(path) : cache_->MayExist(path))) return false;
-    if (!Settle()) return false;
+    if (!Settle() || !MayBeThere(path)) return false;
     return IsFile(*fs_, ResolveNameNow(path));
 }
 
