@@ -41,11 +41,6 @@ std::string FoldedKey(std::string_view path) {
 // The suffix of the temporary name a change of letter case only goes through.
 constexpr std::string_view kCaseChangeSuffix = ".orvo-case";
 
-// A file the placement renamed.
-struct MovedFile {
-    std::string from, to;
-};
-
 // The record folder of one area.
 struct AreaFolder {
     std::string path;                      // as it exists on disk, ending in "/"
@@ -336,6 +331,7 @@ private:
                 if (!ops_.CopyFileWithRetry(source, destination)) return false;
             } else {
                 if (!Move(source, destination)) return false;
+                moved_.push_back(row);
                 RedirectLaterEntries(row, sourceId, destination);
             }
             return MarkPlaced(slot.destinationId);
@@ -379,16 +375,11 @@ private:
     // Renames `from` to `to` in its folder. A change of letter case only goes through a free
     // temporary name: where case is ignored, `to` is `from` itself.
     bool Move(const std::string& from, const std::string& to) {
-        if (!EqualsIgnoreAsciiCase(FileNameOf(from), FileNameOf(to))) {
-            if (!ops_.RenameFileWithRetry(from, to)) return false;
-        } else {
-            const std::string temporary = FreeNameBeside(to);
-            if (temporary.empty() || !ops_.RenameFileWithRetry(from, temporary) ||
-                !ops_.RenameFileWithRetry(temporary, to))
-                return false;
-        }
-        moved_.push_back({from, to});
-        return true;
+        if (!EqualsIgnoreAsciiCase(FileNameOf(from), FileNameOf(to)))
+            return ops_.RenameFileWithRetry(from, to);
+        const std::string temporary = FreeNameBeside(to);
+        return !temporary.empty() && ops_.RenameFileWithRetry(from, temporary) &&
+               ops_.RenameFileWithRetry(temporary, to);
     }
 
     // A rename moves a symbolic link put in place of a source after its folder was listed as
@@ -397,34 +388,36 @@ private:
     // otherwise the rename's message is shown with the error of a link (ELOOP).
     bool ConfirmNoLinkMoved() {
         IFileSystem& fs = ops_.fs();
-        std::unordered_set<std::string_view> listed;
+        std::unordered_set<const AreaFolder*> listed;
         std::unordered_set<std::string> links, untyped;
         std::vector<FolderEntry> entries;
-        for (const MovedFile& moved : moved_) {
-            const std::string_view folder = FolderPartOf(moved.to);
-            if (!listed.insert(folder).second) continue;
+        for (const int row : moved_) {
+            const Slot& slot = slots_[static_cast<std::size_t>(row)];
+            if (!listed.insert(slot.folder).second) continue;
             entries.clear();
-            const std::string path(folder);
-            if (const int err = fs.ListFolder(path, entries))
-                return Fail(CFileOps::RenameFailedText(moved.from, moved.to, err));
+            if (const int err = fs.ListFolder(slot.folder->path, entries)) return Fail(row, err);
             for (const FolderEntry& entry : entries) {
-                if (entry.type == FileType::Link) links.insert(path + entry.name);
-                if (entry.type == FileType::None) untyped.insert(path + entry.name);
+                if (entry.type == FileType::Link) links.insert(slot.folder->path + entry.name);
+                if (entry.type == FileType::None) untyped.insert(slot.folder->path + entry.name);
             }
         }
         if (links.empty() && untyped.empty()) return true;
-        for (const MovedFile& moved : moved_) {
+        for (const int row : moved_) {
+            const std::string& to = slots_[static_cast<std::size_t>(row)].destination;
             FileStat st;
-            const bool link = links.count(moved.to) != 0 ||
-                              (untyped.count(moved.to) != 0 && fs.Lstat(moved.to, st) == 0 &&
-                               st.type == FileType::Link);
-            if (link) return Fail(CFileOps::RenameFailedText(moved.from, moved.to, ELOOP));
+            if (links.count(to) != 0 ||
+                (untyped.count(to) != 0 && fs.Lstat(to, st) == 0 && st.type == FileType::Link))
+                return Fail(row, ELOOP);
         }
         return true;
     }
 
-    bool Fail(const std::string& text) {
-        ops_.prompt().Show(text, MsgIcon::Error);
+    // Shows the message of the rename of `row`'s file that failed with `err`.
+    bool Fail(int row, int err) {
+        ops_.prompt().Show(
+            CFileOps::RenameFailedText(session_.GetDeliverable(row).sourcePath,
+                                       slots_[static_cast<std::size_t>(row)].destination, err),
+            MsgIcon::Error);
         return false;
     }
 
@@ -530,7 +523,7 @@ private:
     std::vector<std::vector<int>> readers_;       // marked rows reading the path, ascending
     std::vector<bool> placed_;                    // a destination filled so far
     std::vector<bool> listed_;                    // the file of an entry, marked or not
-    std::vector<MovedFile> moved_;                // the renames made, in order
+    std::vector<int> moved_;                      // the rows whose file was renamed, in order
     std::vector<int> sourceIds_;                  // by row: its source's key number; -1 unmarked
     std::optional<ConversionObstacle> obstacle_;  // why Prepare refused
     bool prepared_ = false;                       // Prepare succeeded and no run followed

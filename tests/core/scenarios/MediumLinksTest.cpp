@@ -278,6 +278,10 @@ TEST(MediumLinksAfterLoading, PhotoSwappedForALinkIsNeverCommitted) {
         ASSERT_FALSE(prompt.texts.empty());
         if (afterTheCheck) {
             EXPECT_TRUE(swapped);
+            ASSERT_EQ(2u, prompt.texts.size());
+            EXPECT_EQ(0u, prompt.texts[0].find(
+                              "ファイルを名称変更できません。\n\n変更元ファイル:\n" + m.Record(3)))
+                << prompt.texts[0];
             EXPECT_EQ("変換を中止しました。納品媒体フォルダは変換前の状態に戻しました。",
                       prompt.texts.back());
         } else {
