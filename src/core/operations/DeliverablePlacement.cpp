@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,36 @@ struct Slot {
     const AreaFolder* folder = nullptr;  // null: the entry's area is not in the area list
     std::string destination;             // folder + registered name; empty for an entry not placed
     int destinationId = -1;              // the key of `destination`, interned
+};
+
+// The links in the listings of some record folders, and the entries listed without a type.
+struct FolderLinks {
+    std::unordered_set<std::string> links, untyped;
+    int error = 0;                       // of the first listing that failed
+    const AreaFolder* failed = nullptr;  // its folder
+
+    void Add(IFileSystem& fs, const AreaFolder& folder) {
+        std::vector<FolderEntry> entries;
+        if (const int err = fs.ListFolder(folder.path, entries)) {
+            if (!error) {
+                error = err;
+                failed = &folder;
+            }
+            return;
+        }
+        for (const FolderEntry& entry : entries) {
+            if (entry.type == FileType::Link) links.insert(folder.path + entry.name);
+            if (entry.type == FileType::None) untyped.insert(folder.path + entry.name);
+        }
+    }
+    void Take(FolderLinks& other) {
+        links.merge(other.links);
+        untyped.merge(other.untyped);
+        if (!error) {
+            error = other.error;
+            failed = other.failed;
+        }
+    }
 };
 
 // The folder of the entry files checked one after another; the entries of one folder follow
@@ -384,29 +415,48 @@ private:
 
     // A rename moves a symbolic link put in place of a source after its folder was listed as
     // it moves a file. Before anything is committed, a fresh listing of each folder a file was
-    // moved in (one per folder, not a look per file) shows that no new name holds a link;
-    // otherwise the rename's message is shown with the error of a link (ELOOP).
+    // moved in (one per folder, not a look per file; the folders shared out between the lanes'
+    // number of threads) shows that no new name holds a link; otherwise the rename's message is
+    // shown with the error of a link (ELOOP).
     bool ConfirmNoLinkMoved() {
-        IFileSystem& fs = ops_.fs();
-        std::unordered_set<const AreaFolder*> listed;
-        std::unordered_set<std::string> links, untyped;
-        std::vector<FolderEntry> entries;
-        for (const int row : moved_) {
-            const Slot& slot = slots_[static_cast<std::size_t>(row)];
-            if (!listed.insert(slot.folder).second) continue;
-            entries.clear();
-            if (const int err = fs.ListFolder(slot.folder->path, entries)) return Fail(row, err);
-            for (const FolderEntry& entry : entries) {
-                if (entry.type == FileType::Link) links.insert(slot.folder->path + entry.name);
-                if (entry.type == FileType::None) untyped.insert(slot.folder->path + entry.name);
+        std::vector<const AreaFolder*> folders;
+        {
+            std::unordered_set<const AreaFolder*> seen;
+            for (const int row : moved_) {
+                const AreaFolder* folder = slots_[static_cast<std::size_t>(row)].folder;
+                if (seen.insert(folder).second) folders.push_back(folder);
             }
         }
-        if (links.empty() && untyped.empty()) return true;
+        const std::size_t threads =
+            std::clamp<std::size_t>(static_cast<std::size_t>(ops_.writeBehindLanes()), 1,
+                                    std::max<std::size_t>(folders.size(), 1));
+        std::vector<FolderLinks> found(threads);
+        const auto list = [&](std::size_t part) {
+            for (std::size_t i = part; i < folders.size(); i += threads)
+                found[part].Add(ops_.fs(), *folders[i]);
+        };
+        std::vector<std::future<void>> others;
+        for (std::size_t part = 1; part < threads; ++part) {
+            try {
+                others.push_back(std::async(std::launch::async, list, part));
+            } catch (...) {
+                list(part);
+            }
+        }
+        list(0);
+        for (std::future<void>& other : others) other.get();
+
+        FolderLinks all;
+        for (FolderLinks& part : found) all.Take(part);
+        if (all.links.empty() && all.untyped.empty() && !all.error) return true;
         for (const int row : moved_) {
-            const std::string& to = slots_[static_cast<std::size_t>(row)].destination;
+            const Slot& slot = slots_[static_cast<std::size_t>(row)];
+            if (slot.folder == all.failed) return Fail(row, all.error);
+            const std::string& to = slot.destination;
             FileStat st;
-            if (links.count(to) != 0 ||
-                (untyped.count(to) != 0 && fs.Lstat(to, st) == 0 && st.type == FileType::Link))
+            if (all.links.count(to) != 0 ||
+                (all.untyped.count(to) != 0 && ops_.fs().Lstat(to, st) == 0 &&
+                 st.type == FileType::Link))
                 return Fail(row, ELOOP);
         }
         return true;
