@@ -348,6 +348,35 @@ TEST(PlacementCheck, CaseVariantThatNoRowReadsIsInTheWay) {
     EXPECT_EQ("x", f.Outside()[stray]);
 }
 
+// A file system that ignores letter case refuses a rename to a name that differs from the
+// source's in case only (the name is taken: by the source itself), as FAT and exFAT do; the
+// double here refuses it that way. The change goes through a free temporary name beside it.
+TEST(PlacementLetterCase, ChangeOfCaseOnlyGoesThroughAFreeTemporaryName) {
+    const PlacementCase c{"CaseOnly",
+                          {{1, kFolder1}},
+                          {{R1 + "tf1h1001.pdf", "a"}, {R1 + P1 + ".orvo-case", "z"}},
+                          {{R1 + "tf1h1001.pdf", 1, true, P1, ""}},
+                          {},
+                          {}};
+    PlacementFixture f;
+    ASSERT_NO_FATAL_FAILURE(f.Load(c));
+    std::vector<std::string> renames;
+    f.fs.failWrite = [&](long, FsOp op, const std::string& path) {
+        if (op != FsOp::RenameNoReplace) return 0;
+        renames.push_back(path);
+        const std::size_t cut = path.find('\n');
+        return EqualsIgnoreAsciiCase(path.substr(0, cut), path.substr(cut + 1)) ? EEXIST : 0;
+    };
+
+    EXPECT_TRUE(PlaceDeliverableFiles(f.session));
+    EXPECT_TRUE(f.prompt.texts().empty());
+    const std::string temporary = f.dir / (R1 + P1 + ".orvo-case-2");
+    EXPECT_EQ((std::vector<std::string>{f.dir / (R1 + "tf1h1001.pdf") + "\n" + temporary,
+                                        temporary + "\n" + f.dir / (R1 + P1)}),
+              renames);
+    EXPECT_EQ((Files{{R1 + P1, "a"}, {R1 + P1 + ".orvo-case", "z"}}), f.Outside());
+}
+
 // Rows 0 (unmarked) and 1 of the worked case: TF1H1001.PDF is deleted, then TF1H1002.PDF moves
 // up; and an added file copied in.
 const PlacementCase kDeleteThenCopy{
