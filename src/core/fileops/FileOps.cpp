@@ -68,7 +68,15 @@ std::string CFileOps::ResolveName(const std::string& path) {
 }
 
 std::string CFileOps::ResolveNameNow(const std::string& path) {
+    if (exact_) return path;
     return cache_ ? cache_->ResolveFileName(path) : ResolveFileName(*fs_, path);
+}
+
+bool CFileOps::MayBeThere(const std::string& path) {
+    if (!exact_ || !cache_) return true;
+    const std::string_view name = FileNameOf(path);
+    const CFolderIndex* index = cache_->Index(std::string(FolderPartOf(path)));
+    return name.empty() || !index || index->HasExactly(name);
 }
 
 void CFileOps::BeginWriteBehind() {
@@ -159,13 +167,17 @@ void CFileOps::NoteUnknown() {
 }
 
 bool CFileOps::IsExistingFile(const std::string& path) {
-    if (cache_ && !cache_->MayExist(path)) return false;
-    if (!Settle()) return false;
+    if (cache_ && !(exact_ ? cache_->MayExistExactly(path) : cache_->MayExist(path))) return false;
+    if (!Settle() || !MayBeThere(path)) return false;
     return IsFile(*fs_, ResolveNameNow(path));
 }
 
 bool CFileOps::AskRetry(const std::string& text) {
     return prompt_.Ask(text, MsgIcon::Warning, MsgButtons::RetryCancel) == MsgAnswer::Retry;
+}
+
+std::string CFileOps::RenameFailedText(const std::string& from, const std::string& to, int err) {
+    return Format(kCannotRename, {from, to, SystemErrorText(err)});
 }
 
 std::string CFileOps::GetLastErrorText() const {
@@ -272,8 +284,8 @@ bool CFileOps::DeleteFileQuiet(const std::string& path) {
 
 bool CFileOps::RenameFileWithRetry(const std::string& from, const std::string& to) {
     if (writeBehind_ && !cancelled_ && cache_ && cache_->Holds(from) && cache_->Holds(to)) {
-        std::string source = cache_->ResolveFileName(from);
-        const std::string target = cache_->ResolveFileName(to);
+        std::string source = exact_ ? from : cache_->ResolveFileName(from);
+        const std::string target = exact_ ? to : cache_->ResolveFileName(to);
         // A folder's changes keep their order on its lane; one between folders is made here.
         if ((target == to || target == source) && FolderPartOf(source) == FolderPartOf(to)) {
             if (recorder_ && brought_.count(source) && !Settle()) return false;
@@ -306,7 +318,7 @@ bool CFileOps::RenameNow(const std::string& from, const std::string& to, int fai
         NoteUnknown();
         if (!IsFile(*fs_, ResolveNameNow(from)) && IsFile(*fs_, ResolveNameNow(to)))
             return true;  // moved already
-        if (!AskRetry(Format(kCannotRename, {from, to, GetLastErrorText()}))) return false;
+        if (!AskRetry(RenameFailedText(from, to, err))) return false;
     }
 }
 
@@ -328,8 +340,8 @@ bool CFileOps::CopyFileWithRetry(const std::string& from, const std::string& to,
 
 bool CFileOps::DeleteFileWithRetry(const std::string& path) {
     if (writeBehind_ && !cancelled_ && cache_ && cache_->Holds(path)) {
-        if (!cache_->MayExist(path)) return true;
-        const std::string target = cache_->ResolveFileName(path);
+        if (!(exact_ ? cache_->MayExistExactly(path) : cache_->MayExist(path))) return true;
+        const std::string target = exact_ ? path : cache_->ResolveFileName(path);
         const CFolderIndex* index = cache_->Index(std::string(FolderPartOf(target)));
         if (index && index->TypeOf(FileNameOf(target)) == FileType::File) {
             NoteRemoved(target);
@@ -338,6 +350,7 @@ bool CFileOps::DeleteFileWithRetry(const std::string& path) {
         }
     }
     if (!Settle()) return false;
+    if (!MayBeThere(path)) return true;
     return DeleteNow(path);
 }
 

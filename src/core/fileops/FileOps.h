@@ -43,6 +43,13 @@ public:
     // changes made here, for a run of many operations in the same folders.
     void SetNameCache(CFolderNameCache* cache) { cache_ = cache; }
     CFolderNameCache* nameCache() const { return cache_; }
+    // Exact names: every path is taken as spelled, never resolved ignoring letter case, for a
+    // run whose paths are the exact names on disk (the placement of the deliverable files). A
+    // name then exists only when a file of exactly that name is there: in a folder the name
+    // cache holds, only when its listing holds that name, so that a file system that ignores
+    // case never hands over a file of another spelling.
+    void SetExactNames(bool exact) { exact_ = exact; }
+    bool exactNames() const { return exact_; }
 
     // Write-behind: from BeginWriteBehind to EndWriteBehind, a rename within a folder or a
     // deletion, in folders the name cache holds, is made on a lane of its own (CWriteBehind;
@@ -129,6 +136,10 @@ public:
     // usable file name.
     std::string MakeWorkFileName(const std::string& path);
 
+    // The message of a rename of `from` to `to` that failed with `err`, as its Retry/Cancel
+    // question shows it.
+    static std::string RenameFailedText(const std::string& from, const std::string& to, int err);
+
     // The system's text for the errno of the last failing call, ending in a line break.
     std::string GetLastErrorText() const;
     int lastError() const { return lastError_; }
@@ -144,6 +155,9 @@ private:
     std::string ResolveNameNow(const std::string& path);
     bool RenameNow(const std::string& from, const std::string& to, int failed = 0);
     bool DeleteNow(const std::string& path, int failed = 0);
+    // False when `path` surely names no entry: in exact names, a listing of its folder (the
+    // cached one, else taken now) lacks that exact name.
+    bool MayBeThere(const std::string& path);
     // One attempt to delete the file at the resolved `target` (quiet retries included): 0 when
     // nothing but perhaps a folder is there afterwards; `removed` tells whether a file went.
     int DeleteOnce(const std::string& target, bool& removed);
@@ -174,6 +188,22 @@ private:
     // The names that renames pushed since the lanes last settled bring: a rename from one of
     // them waits for the lanes, so nothing recorded ahead can look made before it is.
     std::unordered_set<std::string> brought_;
+    bool exact_ = false;      // SetExactNames
+};
+
+// Exact names (CFileOps::SetExactNames) on `ops` for the lifetime of this object.
+class CExactNamesScope {
+public:
+    explicit CExactNamesScope(CFileOps& ops) : ops_(ops), was_(ops.exactNames()) {
+        ops_.SetExactNames(true);
+    }
+    ~CExactNamesScope() { ops_.SetExactNames(was_); }
+    CExactNamesScope(const CExactNamesScope&) = delete;
+    CExactNamesScope& operator=(const CExactNamesScope&) = delete;
+
+private:
+    CFileOps& ops_;
+    bool was_;
 };
 
 }  // namespace orvo

@@ -46,6 +46,12 @@ bool CFolderNameCache::MayExist(const std::string& path) const {
     return name.empty() || !folder || folder->index.Contains(name);
 }
 
+bool CFolderNameCache::MayExistExactly(const std::string& path) const {
+    const std::string_view name = FileNameOf(path);
+    const Folder* folder = Find(FolderPartOf(path));
+    return name.empty() || !folder || folder->index.HasExactly(name);
+}
+
 bool CFolderNameCache::IsListedFile(const std::string& path) {
     const std::string_view name = FileNameOf(path);
     if (name.empty()) return false;

@@ -32,6 +32,9 @@ public:
     // False only when the folder of `path` is cached and its listing holds no entry that the
     // file name of `path` names in any letter case.
     bool MayExist(const std::string& path) const;
+    // False only when the folder of `path` is cached and its listing holds no entry named
+    // exactly as the file name of `path` (one in another letter case does not count).
+    bool MayExistExactly(const std::string& path) const;
     // True when the folder of `path` is cached: names in it are answered without the disk.
     bool Holds(std::string_view path) const { return Find(FolderPartOf(path)) != nullptr; }
     // True when the listing of the folder of `path` (taken now if not cached) shows a regular

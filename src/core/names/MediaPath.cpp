@@ -118,6 +118,11 @@ bool CFolderIndex::Contains(std::string_view name) const {
     return Pick(name) != nullptr;
 }
 
+bool CFolderIndex::HasExactly(std::string_view name) const {
+    const Group* group = GroupOf(name);
+    return group && group->Named(name);
+}
+
 std::string CFolderIndex::Resolve(std::string_view name) const {
     const std::string found = Find(name);
     return folder_ + (found.empty() ? std::string(name) : found);

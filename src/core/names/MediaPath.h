@@ -36,6 +36,18 @@ public:
 
     // True when Find(name) is not empty.
     bool Contains(std::string_view name) const;
+    // True when an entry is named exactly `name` (a link too).
+    bool HasExactly(std::string_view name) const;
+
+    // Calls visit(entry, type) for every entry whose name equals `name` ignoring ASCII case,
+    // `name` itself and links included.
+    template <class Visit>
+    void ForEachCaseVariant(std::string_view name, Visit visit) const {
+        const Group* group = GroupOf(name);
+        if (!group) return;
+        visit(std::string_view(group->first.name), group->first.type);
+        for (const Entry& entry : group->more) visit(std::string_view(entry.name), entry.type);
+    }
 
     // The type the listing gave the entry named exactly `name` (as lstat sees it: a link is
     // Link); None when there is no such entry or it was added without a type.

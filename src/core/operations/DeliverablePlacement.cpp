@@ -1,6 +1,8 @@
 #include "core/operations/DeliverablePlacement.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +21,26 @@
 namespace orvo {
 namespace {
 
-// Paths of the medium are equal when they name the same entry ignoring ASCII case.
+// File names in the placement are the exact names on disk: a source's as loading found it, a
+// destination's as registered. Two paths name one entry when their file names are equal as
+// spelled and their folders ignoring ASCII case (where case is ignored, a folder of the medium
+// is reached in the spelling of whichever management file names it).
 std::string PathKey(std::string_view path) {
+    std::string key = LexicallyNormal(path);
+    const std::size_t name = key.rfind('/') + 1;  // 0 without a "/"; the size for a folder
+    for (std::size_t i = 0; i < name; ++i) key[i] = ToLowerAscii(key[i]);
+    return key;
+}
+
+// Two new names that differ in letter case only would be one file where case is ignored.
+std::string FoldedKey(std::string_view path) {
     std::string key = LexicallyNormal(path);
     for (char& c : key) c = ToLowerAscii(c);
     return key;
 }
+
+// The suffix of the temporary name a change of letter case only goes through.
+constexpr std::string_view kCaseChangeSuffix = ".orvo-case";
 
 // The record folder of one area.
 struct AreaFolder {
@@ -38,6 +54,36 @@ struct Slot {
     const AreaFolder* folder = nullptr;  // null: the entry's area is not in the area list
     std::string destination;             // folder + registered name; empty for an entry not placed
     int destinationId = -1;              // the key of `destination`, interned
+};
+
+// The links in the listings of some record folders, and the entries listed without a type.
+struct FolderLinks {
+    std::unordered_set<std::string> links, untyped;
+    int error = 0;                       // of the first listing that failed
+    const AreaFolder* failed = nullptr;  // its folder
+
+    void Add(IFileSystem& fs, const AreaFolder& folder) {
+        std::vector<FolderEntry> entries;
+        if (const int err = fs.ListFolder(folder.path, entries)) {
+            if (!error) {
+                error = err;
+                failed = &folder;
+            }
+            return;
+        }
+        for (const FolderEntry& entry : entries) {
+            if (entry.type == FileType::Link) links.insert(folder.path + entry.name);
+            if (entry.type == FileType::None) untyped.insert(folder.path + entry.name);
+        }
+    }
+    void Take(FolderLinks& other) {
+        links.merge(other.links);
+        untyped.merge(other.untyped);
+        if (!error) {
+            error = other.error;
+            failed = other.failed;
+        }
+    }
 };
 
 // The folder of the entry files checked one after another; the entries of one folder follow
@@ -85,11 +131,15 @@ public:
     bool Run() {
         if (!prepared_ && !Prepare()) return false;
         prepared_ = false;  // the run changes what was worked out
+        moved_.clear();
+        // Nothing is looked up ignoring letter case while the files are placed.
+        CExactNamesScope exact(ops_);
         // The renames and deletions in the record folders go on while the next rows are
         // worked out.
         ops_.BeginWriteBehind();
         const bool placed = PlaceRows();
-        return ops_.EndWriteBehind() && placed;
+        if (!ops_.EndWriteBehind() || !placed) return false;
+        return ConfirmNoLinkMoved();
     }
 
     bool PlaceRows() {
@@ -114,19 +164,6 @@ public:
             return 0;
         }
         const std::string media = NormalizeFolderPath(session_.folderPath());
-        // Keys of the files of the entries Prepare did not index (unmarked, or of an area not
-        // in the list); the files of marked entries have readers.
-        std::unordered_set<std::string> otherFiles;
-        for (int row = 0; row < session_.GetDeliverableCount(); ++row) {
-            if (sourceIds_[static_cast<std::size_t>(row)] < 0)
-                otherFiles.insert(PathKey(session_.GetDeliverable(row).sourcePath));
-        }
-        const auto isEntryFile = [&](const std::string& key) {
-            const int id = FindKeyId(key);
-            return (id >= 0 && !readers_[static_cast<std::size_t>(id)].empty()) ||
-                   otherFiles.count(key) != 0;
-        };
-
         std::uint64_t copied = 0;
         std::vector<bool> read(keyIds_.size(), false);  // a source read by an earlier row
         SourceFolder sourceFolder;
@@ -149,7 +186,7 @@ public:
             // A file already under its name stays as it is.
             if (!slot.destination.empty() &&
                 sourceId != static_cast<std::size_t>(slot.destinationId))
-                CheckDestination(item.registeredName, *slot.folder, nameMax, isEntryFile,
+                CheckDestination(item.registeredName, *slot.folder, item.sourcePath, nameMax,
                                  obstacles);
         }
         return copied;
@@ -187,11 +224,12 @@ private:
         return true;
     }
 
-    // The name an entry is to be given in its record folder: free, or held by a file that an
-    // entry reads (and that the placement therefore saves or deletes first).
-    template <class IsEntryFile>
-    void CheckDestination(const std::string& name, const AreaFolder& folder, std::uint64_t nameMax,
-                          const IsEntryFile& isEntryFile,
+    // The name an entry is to be given in its record folder, in any letter case (a file
+    // system that ignores case has one entry for all spellings): free, the entry's own file
+    // (`source`), or held by a file that an entry reads (and that the placement therefore saves
+    // or deletes first).
+    void CheckDestination(const std::string& name, const AreaFolder& folder,
+                          const std::string& source, std::uint64_t nameMax,
                           std::vector<ConversionObstacle>& obstacles) {
         using Kind = ConversionObstacle::Kind;
         if (nameMax != 0 && name.size() > nameMax) {
@@ -199,20 +237,27 @@ private:
             return;
         }
         const CFolderIndex* index = names_.Index(folder.path);
-        if (!index) return;  // the placement's own operations report it
-        const CFolderIndex::Lookup look = index->Look(name);
-        if (look.exactType == FileType::Link) {
-            obstacles.push_back({Kind::Link, folder.path + name});
-            return;
-        }
-        if (look.found.empty()) return;
-        std::string path = folder.path;
-        path += look.found;
-        const FileType type = look.foundType;
-        if (type == FileType::Folder || type == FileType::Other)
-            obstacles.push_back({Kind::FolderInTheWay, path});
-        else if (!isEntryFile(PathKey(path)))
-            obstacles.push_back({Kind::StrayFile, path});
+        if (!index) return;     // the placement's own operations report it
+        std::string sourceKey;  // PathKey(source), once a name is found
+        index->ForEachCaseVariant(name, [&](std::string_view entry, FileType type) {
+            std::string path = folder.path;
+            path += entry;
+            if (sourceKey.empty()) sourceKey = PathKey(source);
+            if (PathKey(path) == sourceKey) return;
+            if (type == FileType::Link)
+                obstacles.push_back({Kind::Link, std::move(path)});
+            else if (type == FileType::Folder || type == FileType::Other)
+                obstacles.push_back({Kind::FolderInTheWay, std::move(path)});
+            else if (!IsEntryFile(path))
+                obstacles.push_back(
+                    {entry == name ? Kind::StrayFile : Kind::NameTaken, std::move(path)});
+        });
+    }
+
+    // True when an entry of the list, marked or not, reads the file at `path`.
+    bool IsEntryFile(const std::string& path) const {
+        const int id = FindKeyId(PathKey(path));
+        return id >= 0 && listed_[static_cast<std::size_t>(id)];
     }
 
     // Derives every slot and indexes the sources of marked entries. False when an area's
@@ -225,18 +270,26 @@ private:
         keyIds_.clear();
         readers_.clear();
         placed_.clear();
+        listed_.clear();
         const std::string media = NormalizeFolderPath(session_.folderPath());
         const int count = session_.GetDeliverableCount();
-        std::vector<bool> destinationTaken;
+        std::unordered_set<std::string> destinationsTaken;  // FoldedKey of each destination
         // A source and a destination per row at most.
         keyIds_.reserve(2 * static_cast<std::size_t>(count));
         readers_.reserve(2 * static_cast<std::size_t>(count));
         placed_.reserve(2 * static_cast<std::size_t>(count));
+        listed_.reserve(2 * static_cast<std::size_t>(count));
         slots_.assign(static_cast<std::size_t>(count), Slot{});
         sourceIds_.assign(static_cast<std::size_t>(count), -1);
         for (int row = 0; row < count; ++row) {
             const SEIKAITEM& item = session_.GetDeliverable(row);
             const CAreaData* area = session_.areas().FindArea(item.areaNo);
+            // The files of unmarked entries, and of entries of an area not in the list, have no
+            // readers: they are known as entry files all the same.
+            if (!area || !item.toRegister) {
+                const int id = KeyId(PathKey(item.sourcePath));
+                listed_[static_cast<std::size_t>(id)] = true;
+            }
             if (!area) continue;
 
             auto [it, added] = folders_.try_emplace(item.areaNo);
@@ -258,6 +311,7 @@ private:
             if (!item.toRegister) continue;
 
             const int sourceId = KeyId(PathKey(item.sourcePath));
+            listed_[static_cast<std::size_t>(sourceId)] = true;
             sourceIds_[static_cast<std::size_t>(row)] = sourceId;
             readers_[static_cast<std::size_t>(sourceId)].push_back(row);  // rows ascend
             if (item.registeredName.empty()) continue;
@@ -273,11 +327,8 @@ private:
             if (!folder.inside)
                 return Refuse(ConversionObstacle::Kind::UnusableName, slot.destination);
             slot.destinationId = KeyId(PathKey(slot.destination));
-            const auto taken = static_cast<std::size_t>(slot.destinationId);
-            if (destinationTaken.size() <= taken) destinationTaken.resize(keyIds_.size());
-            if (destinationTaken[taken])
+            if (!destinationsTaken.insert(FoldedKey(slot.destination)).second)
                 return Refuse(ConversionObstacle::Kind::SameDestination, slot.destination);
-            destinationTaken[taken] = true;
         }
         prepared_ = true;
         return true;
@@ -294,6 +345,7 @@ private:
         const std::string source = session_.GetDeliverable(row).sourcePath;
         const int sourceId = sourceIds_[static_cast<std::size_t>(row)];
         if (sourceId == slot.destinationId) return MarkPlaced(slot.destinationId);
+        if (!MakeRoomInOtherCase(row, slot, source)) return false;
 
         if (PathKey(SplitFolder(source)) != slot.folder->key) {
             // From another folder: copy, overwriting what is there; the source stays.
@@ -309,7 +361,8 @@ private:
             if (keepSource) {
                 if (!ops_.CopyFileWithRetry(source, destination)) return false;
             } else {
-                if (!ops_.RenameFileWithRetry(source, destination)) return false;
+                if (!Move(source, destination)) return false;
+                moved_.push_back(row);
                 RedirectLaterEntries(row, sourceId, destination);
             }
             return MarkPlaced(slot.destinationId);
@@ -323,6 +376,114 @@ private:
             if (!ops_.DeleteFileWithRetry(source)) return false;
         }
         return MarkPlaced(slot.destinationId);
+    }
+
+    // The files that hold the name `slot` gives in other letter case, but the entry's own
+    // `source`: each is saved for any later entry, then deleted, so that the name is free on a
+    // file system that ignores case and the folder keeps one spelling where case counts. A file
+    // no entry reads is left alone (the check names it): the placement's operations then fail
+    // where case is ignored, and it stays beside the new name where case counts.
+    bool MakeRoomInOtherCase(int row, const Slot& slot, const std::string& source) {
+        const CFolderIndex* index = names_.Index(slot.folder->path);
+        if (!index) return true;
+        const std::string_view name = FileNameOf(slot.destination);
+        std::vector<std::string> inTheWay;
+        index->ForEachCaseVariant(name, [&](std::string_view entry, FileType type) {
+            if (entry == name || type == FileType::Folder || type == FileType::Link ||
+                type == FileType::Other)
+                return;
+            std::string path = slot.folder->path;
+            path += entry;
+            if (PathKey(path) != PathKey(source) && IsEntryFile(path))
+                inTheWay.push_back(std::move(path));
+        });
+        for (const std::string& path : inTheWay) {
+            if (!SaveForLaterEntries(row, path) || !ops_.DeleteFileWithRetry(path)) return false;
+        }
+        return true;
+    }
+
+    // Renames `from` to `to` in its folder. A change of letter case only goes through a free
+    // temporary name: where case is ignored, `to` is `from` itself.
+    bool Move(const std::string& from, const std::string& to) {
+        if (!EqualsIgnoreAsciiCase(FileNameOf(from), FileNameOf(to)))
+            return ops_.RenameFileWithRetry(from, to);
+        const std::string temporary = FreeNameBeside(to);
+        return !temporary.empty() && ops_.RenameFileWithRetry(from, temporary) &&
+               ops_.RenameFileWithRetry(temporary, to);
+    }
+
+    // A rename moves a symbolic link put in place of a source after its folder was listed as
+    // it moves a file. Before anything is committed, a fresh listing of each folder a file was
+    // moved in (one per folder, not a look per file; the folders shared out between the lanes'
+    // number of threads) shows that no new name holds a link; otherwise the rename's message is
+    // shown with the error of a link (ELOOP).
+    bool ConfirmNoLinkMoved() {
+        std::vector<const AreaFolder*> folders;
+        {
+            std::unordered_set<const AreaFolder*> seen;
+            for (const int row : moved_) {
+                const AreaFolder* folder = slots_[static_cast<std::size_t>(row)].folder;
+                if (seen.insert(folder).second) folders.push_back(folder);
+            }
+        }
+        const std::size_t threads =
+            std::clamp<std::size_t>(static_cast<std::size_t>(ops_.writeBehindLanes()), 1,
+                                    std::max<std::size_t>(folders.size(), 1));
+        std::vector<FolderLinks> found(threads);
+        const auto list = [&](std::size_t part) {
+            for (std::size_t i = part; i < folders.size(); i += threads)
+                found[part].Add(ops_.fs(), *folders[i]);
+        };
+        std::vector<std::future<void>> others;
+        for (std::size_t part = 1; part < threads; ++part) {
+            try {
+                others.push_back(std::async(std::launch::async, list, part));
+            } catch (...) {
+                list(part);
+            }
+        }
+        list(0);
+        for (std::future<void>& other : others) other.get();
+
+        FolderLinks all;
+        for (FolderLinks& part : found) all.Take(part);
+        if (all.links.empty() && all.untyped.empty() && !all.error) return true;
+        for (const int row : moved_) {
+            const Slot& slot = slots_[static_cast<std::size_t>(row)];
+            if (slot.folder == all.failed) return Fail(row, all.error);
+            const std::string& to = slot.destination;
+            FileStat st;
+            if (all.links.count(to) != 0 ||
+                (all.untyped.count(to) != 0 && ops_.fs().Lstat(to, st) == 0 &&
+                 st.type == FileType::Link))
+                return Fail(row, ELOOP);
+        }
+        return true;
+    }
+
+    // Shows the message of the rename of `row`'s file that failed with `err`.
+    bool Fail(int row, int err) {
+        ops_.prompt().Show(
+            CFileOps::RenameFailedText(session_.GetDeliverable(row).sourcePath,
+                                       slots_[static_cast<std::size_t>(row)].destination, err),
+            MsgIcon::Error);
+        return false;
+    }
+
+    // A name in the folder of `path` that no entry has in any letter case: the file name of
+    // `path` with kCaseChangeSuffix, numbered when that is taken. Empty when none is free.
+    std::string FreeNameBeside(const std::string& path) {
+        const std::string folder(FolderPartOf(path));
+        const CFolderIndex* index = names_.Index(folder);
+        std::string name(FileNameOf(path));
+        name += kCaseChangeSuffix;
+        const std::size_t length = name.size();
+        for (int n = 1; n <= 999; ++n) {
+            if (n > 1) name.replace(length, std::string::npos, "-" + std::to_string(n));
+            if (!index || !index->Contains(name)) return folder + name;
+        }
+        return {};
     }
 
     // Deletes the file of an unmarked entry when it lies in its area's record folder, unless
@@ -343,6 +504,7 @@ private:
         if (added) {
             readers_.emplace_back();
             placed_.push_back(false);
+            listed_.push_back(false);
         }
         return it->second;
     }
@@ -395,7 +557,7 @@ private:
         return true;
     }
 
-    // A file (not a folder) at `path`, its name in any letter case.
+    // A file (not a folder) at `path`, named exactly so.
     bool IsFile(const std::string& path) const { return ops_.IsExistingFile(path); }
 
     CMediaSession& session_;
@@ -410,6 +572,8 @@ private:
     std::unordered_map<std::string, int> keyIds_;
     std::vector<std::vector<int>> readers_;       // marked rows reading the path, ascending
     std::vector<bool> placed_;                    // a destination filled so far
+    std::vector<bool> listed_;                    // the file of an entry, marked or not
+    std::vector<int> moved_;                      // the rows whose file was renamed, in order
     std::vector<int> sourceIds_;                  // by row: its source's key number; -1 unmarked
     std::optional<ConversionObstacle> obstacle_;  // why Prepare refused
     bool prepared_ = false;                       // Prepare succeeded and no run followed

@@ -44,7 +44,10 @@ std::uint64_t CheckDeliverablePlacement(CMediaSession& session, std::uint64_t na
                                         CPreparedPlacement* keep = nullptr);
 
 // True when every entry was handled; false after a failure (the Retry/Cancel message of the
-// failing file operation has been shown; nothing is undone here).
+// failing file operation has been shown, or the message of a rename that moved a symbolic
+// link put in place of an entry's file; nothing is undone here). Names are used as spelled
+// while the files are placed (CFileOps::SetExactNames); a name that changes in letter case
+// only goes through a temporary name.
 // May change the source path of later entries (to a copy in the work folder). `prepared`: what
 // a check of the same session kept, used up here; without it the placement works it out.
 bool PlaceDeliverableFiles(CMediaSession& session, CPreparedPlacement* prepared = nullptr);

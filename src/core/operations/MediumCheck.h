@@ -21,6 +21,8 @@
 //   listed-file-missing (error)        a file SURV_TSK.XML lists is not in its record folder
 //   listed-file-not-regular (error)    a listed name is a folder, a link or another special file
 //   listed-twice (error)               one file listed twice
+//   name-case (warning)                a listed file that is on disk only under a name in
+//                                      other letter case
 //   file-not-listed (warning)          a file in a record folder that SURV_TSK.XML does not list
 //   name-rule (error)                  a 測量標の設置状況写真 file not named TF + area code + H1
 //                                      + three-digit serial + extension

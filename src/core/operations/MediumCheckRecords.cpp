@@ -40,7 +40,9 @@ struct RecordFolder {
     bool markerPhotos = false;  // an area's folder or that of a marker photo record
     std::vector<FolderEntry> entries;
     std::unordered_map<std::string, std::vector<std::size_t>> byLowerName;
-    std::unordered_set<std::string> listed;            // lower-cased names SURV_TSK.XML lists
+    // The names SURV_TSK.XML lists as spelled, and the entries they resolve to: a file that
+    // differs from a listed one in letter case only is not listed by it.
+    std::unordered_set<std::string> listed;
     std::map<std::string, std::vector<long>> serials;  // by upper-cased extension
 
     // The entry `name` refers to as loading resolves it: itself, else one equal ignoring
@@ -217,9 +219,10 @@ void CRecordCheck::CheckListedFile(RecordFolder& folder, const std::string& fold
                            "行目にも記載されています。");
         return;
     }
-    folder.listed.insert(lower);
+    folder.listed.insert(name);
 
     const FolderEntry* entry = folder.Find(name);
+    if (entry) folder.listed.insert(entry->name);
     FileStat stat;
     if (!entry && context_.fs.Lstat(folder.path + name, stat) != 0) {
         context_.Error("listed-file-missing", survTskFile_, file.line,
@@ -229,6 +232,11 @@ void CRecordCheck::CheckListedFile(RecordFolder& folder, const std::string& fold
         context_.Error("listed-file-not-regular", survTskFile_, file.line,
                        Quoted(folder.display + "/" + (entry ? entry->name : name)) +
                            "は通常のファイルではありません（フォルダ、リンクなど）。");
+    } else if (entry->name != name) {
+        context_.Warning("name-case", survTskFile_, file.line,
+                         "地籍調査成果ファイル" + Quoted(name) + "は記録フォルダ" +
+                             Quoted(folder.display) + "に大文字と小文字の異なる名前" +
+                             Quoted(entry->name) + "で保存されています。");
     }
     if (!format.empty() && !EqualsIgnoreAsciiCase(SplitExtNoDot(name), format)) {
         context_.Warning("format-mismatch", survTskFile_, file.line,
@@ -267,7 +275,7 @@ void CRecordCheck::CheckUnlistedFiles() {
         if (!folder->exists) continue;
         std::vector<const FolderEntry*> unlisted;
         for (const FolderEntry& entry : folder->entries) {
-            if (entry.type != FileType::Folder && !folder->listed.count(ToLowerAscii(entry.name)))
+            if (entry.type != FileType::Folder && !folder->listed.count(entry.name))
                 unlisted.push_back(&entry);
         }
         std::sort(unlisted.begin(), unlisted.end(),

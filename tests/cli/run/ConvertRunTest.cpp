@@ -2,6 +2,8 @@
 // bad arguments, batches and parallel runs.
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "MediumFiles.h"
 #include "RunFixture.h"
 
@@ -106,6 +108,77 @@ TEST_F(ConvertRunTest, EachEditThenTheConversion) {
         ExpectConverted(medium);
     }
     EXPECT_EQ(ReadFile(extra), "extra jpeg");  // an added file is copied, not moved
+}
+
+// Photo names on disk that differ from the listed ones, or from each other, in letter case
+// only (the test folder tells case apart): every listed photo ends under its registered name
+// with its own bytes and subtitle, and a file no row reads is never overwritten.
+TEST_F(ConvertRunTest, NamesThatDifferInLetterCaseOnly) {
+    const AreaSpec two = Area(2);
+    struct Case {
+        const char* name;
+        std::vector<std::string> listed;            // SURV_TSK.XML of area 2, in order
+        std::map<std::string, std::string> rename;  // in F1PROC_2 after writing: from -> to
+        std::map<std::string, std::string> extra;   // unlisted files of F1PROC_2
+        std::vector<std::string> edits;
+        std::map<std::string, std::string> files;  // F1PROC_2 afterwards ({} = as before)
+        Photos photos;                             // listed afterwards ({} = as before)
+        std::string refusal;                       // "" when it converts
+    } cases[] = {
+        {"unlisted-variant-of-a-new-name",
+         {"TF2H1001.PDF", "TF2H1002.PDF"},
+         {},
+         {{"tf2h1001.pdf", "not listed"}},
+         {"--unmark", "1"},
+         {},
+         {},
+         "・変換後のファイル名のファイルが既にあります：SURVEY/TISEKI/WORK/F1PROC_2/tf2h1001.pdf"},
+        {"both-variants-listed",
+         {"TF2H1001.PDF", "tf2h1001.pdf"},
+         {},
+         {},
+         {},
+         {{"TF2H1001.PDF", PhotoContent(two, 1)}, {"TF2H1002.PDF", PhotoContent(two, 2)}},
+         {{"F1PROC_2/TF2H1001.PDF", "①測量標2-1～"}, {"F1PROC_2/TF2H1002.PDF", "①測量標2-2～"}},
+         ""},
+        {"stored-in-other-case",
+         {"TF2H1001.PDF", "TF2H1002.PDF"},
+         {{"TF2H1002.PDF", "tf2h1002.pdf"}},
+         {},
+         {},
+         {{"TF2H1001.PDF", PhotoContent(two, 1)}, {"TF2H1002.PDF", PhotoContent(two, 2)}},
+         {{"F1PROC_2/TF2H1001.PDF", "①測量標2-1～"}, {"F1PROC_2/TF2H1002.PDF", "①測量標2-2～"}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediumSpec layout;
+        AreaSpec area = two;
+        area.photoNames = c.listed;
+        layout.areas = {area};
+        const std::string medium = Medium(c.name, layout);
+        const std::string record = medium + "SURVEY/TISEKI/WORK/F1PROC_2/";
+        for (const auto& [from, to] : c.rename)
+            ASSERT_EQ(0, ::rename((record + from).c_str(), (record + to).c_str()));
+        for (const auto& [name, bytes] : c.extra) WriteFile(record + name, bytes);
+        const auto before = TreeContents(medium, true);
+
+        std::vector<std::string> args = {"convert", medium, "--yes"};
+        args.insert(args.end(), c.edits.begin(), c.edits.end());
+        RunResult r = RunProgram(args, Options());
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_NE((r.out + r.err).find(c.refusal), std::string::npos) << r.out << r.err;
+            EXPECT_EQ((r.out + r.err).find("変換は正常に終了しました。"), std::string::npos);
+            EXPECT_EQ(TreeContents(medium, true), before);
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::map<std::string, std::string> files;
+        for (const auto& [name, bytes] : c.files) files["F1PROC_2/" + name] = bytes;
+        EXPECT_EQ(TreeContents(medium + "SURVEY/TISEKI/WORK/"), files);
+        EXPECT_EQ(ListedPhotos(medium + "SURVEY/TISEKI/SURV_TSK.XML"), c.photos);
+    }
 }
 
 TEST_F(ConvertRunTest, PrintsTheMessagesAndLeavesNoWorkFolder) {

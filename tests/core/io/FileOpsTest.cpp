@@ -70,6 +70,42 @@ TEST_F(FileOpsTest, ConfirmFileExistsFindsNameInOtherCase) {
     EXPECT_TRUE(prompt.texts().empty());
 }
 
+// With exact names, a name is never taken for a file of another spelling: with and without
+// a cache of the folder's listing, and with the changes on a write-behind lane.
+TEST_F(FileOpsTest, ExactNamesNeverReachAnotherSpelling) {
+    for (const int lanes : {0, 1}) {
+        for (const bool cached : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "lanes " << lanes << ", cached " << cached);
+            test::TempFolder folder;
+            const std::string other = folder / "tf1h1001.pdf", exact = folder / "TF1H1001.PDF";
+            test::WriteFile(other, "other");
+            test::WriteFile(folder / "new.pdf", "new");
+            CFolderNameCache cache(fs);
+            if (cached) {
+                ops.SetNameCache(&cache);
+                ASSERT_NE(nullptr, cache.Index(folder.path()));
+            }
+            ops.SetWriteBehindLanes(lanes);
+            {
+                CExactNamesScope exactNames(ops);
+                ops.BeginWriteBehind();
+                EXPECT_FALSE(ops.IsExistingFile(exact));
+                EXPECT_TRUE(ops.DeleteFileWithRetry(exact));
+                EXPECT_TRUE(ops.CopyFileWithRetry(folder / "new.pdf", exact));
+                EXPECT_TRUE(ops.RenameFileWithRetry(folder / "new.pdf", folder / "TF1H1002.PDF"));
+                EXPECT_TRUE(ops.EndWriteBehind());
+            }
+            EXPECT_FALSE(ops.exactNames());
+            EXPECT_EQ("other", test::ReadFile(other));
+            EXPECT_EQ("new", test::ReadFile(exact));
+            EXPECT_EQ("new", test::ReadFile(folder / "TF1H1002.PDF"));
+            EXPECT_TRUE(prompt.texts().empty());
+            ops.SetNameCache(nullptr);
+            ops.SetWriteBehindLanes(0);
+        }
+    }
+}
+
 TEST_F(FileOpsTest, RenameMovesAndNeverReplacesTarget) {
     test::WriteFile(dir / "a.pdf", "A");
     EXPECT_TRUE(ops.RenameFileWithRetry(dir / "a.pdf", dir / "b.pdf"));

@@ -428,6 +428,27 @@ TEST_F(ConversionTest, MissingSurvTskFailsAfterEverythingElseAndAllIsUndone) {
     EXPECT_EQ(dir / "photos/new.jpg", session.GetDeliverable(2).sourcePath);
 }
 
+// The last change of the placement, a rename on a write-behind lane, fails and nothing after
+// it in the placement notices: the end of the lanes asks, and after Cancel the conversion is
+// undone instead of committed.
+TEST_F(ConversionTest, LaneFailureSeenAtTheEndOfThePlacementUndoesTheConversion) {
+    CMediaSession s{fs, prompt, dir / "work"};
+    s.fileOps().SetSleep([](std::chrono::milliseconds) {});
+    LoadMedia(s, root);
+    ASSERT_EQ(2, s.GetDeliverableCount());
+    s.SetMark({0}, false);  // TF1H1001.PDF deleted, then TF1H1002.PDF renamed to it
+    s.RebuildRegisteredNames();
+    fs.Fail(FsOp::RenameNoReplace, EIO, "/TF1H1002.PDF\n", 0, -1);
+    const test::Tree before = test::SnapshotTree(root);
+
+    EXPECT_FALSE(ConvertMedia(s));
+    const std::vector<std::string> texts = prompt.texts();
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ(0u, texts[0].find(kRenameRetry)) << texts[0];
+    EXPECT_EQ(kPutBack, texts[1]);
+    EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
+}
+
 // A row whose file is saved aside before another row's deletion reads the saved copy during
 // the placement; once all is undone it reads its file where it was again.
 TEST_F(ConversionTest, RolledBackRowsReadTheirFilesWhereTheyWere) {

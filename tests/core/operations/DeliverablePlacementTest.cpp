@@ -280,13 +280,34 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     LetterCase, PlacementTest,
     testing::Values(
+        // A name that differs from the registered one in letter case only is given it.
         PlacementCase{"SourceIsTheDestinationInOtherCase",
                       {{1, kFolder1}},
                       {{"media/survey/tiseki/work/f1proc_1/tf1h1001.pdf", "a"}},
                       {{"media/survey/tiseki/work/f1proc_1/tf1h1001.pdf", 1, true, P1, ""}},
-                      {{"media/survey/tiseki/work/f1proc_1/tf1h1001.pdf", "a"}},
-                      {},
-                      true},
+                      {{"media/survey/tiseki/work/f1proc_1/TF1H1001.PDF", "a"}},
+                      {}},
+        // On a file system that tells letter case apart, both spellings are files of their own.
+        PlacementCase{"BothCaseVariantsListed",
+                      {{1, kFolder1}},
+                      {{R1 + P1, "a"}, {R1 + "tf1h1001.pdf", "b"}},
+                      {{R1 + P1, 1, true, P1, ""}, {R1 + "tf1h1001.pdf", 1, true, P2, ""}},
+                      {{R1 + P1, "a"}, {R1 + P2, "b"}},
+                      {}},
+        PlacementCase{"BothCaseVariantsListedOtherCaseFirst",
+                      {{1, kFolder1}},
+                      {{R1 + P1, "a"}, {R1 + "tf1h1001.pdf", "b"}},
+                      {{R1 + "tf1h1001.pdf", 1, true, P1, ""}, {R1 + P1, 1, true, P2, kWork + P1}},
+                      {{R1 + P1, "b"}, {R1 + P2, "a"}},
+                      {{P1, "a"}}},
+        // The unmarked file holds the new name in other letter case: it goes first, and the
+        // new name is spelled as registered.
+        PlacementCase{"UnmarkedCaseVariantMakesRoom",
+                      {{1, kFolder1}},
+                      {{R1 + "tf1h1001.pdf", "a"}, {R1 + P2, "b"}},
+                      {{R1 + P2, 1, true, P1, ""}, {R1 + "tf1h1001.pdf", 1, false, "", ""}},
+                      {{R1 + P1, "b"}},
+                      {}},
         PlacementCase{"FilesLandInTheFolderThatIsThere",
                       {{1, kFolder1}},
                       {{"media/Survey/Tiseki/Work/f1proc_1/tf1h1001.pdf", "a"},
@@ -300,6 +321,61 @@ INSTANTIATE_TEST_SUITE_P(
                        {"photos/n.pdf", "n"}},
                       {}}),
     CaseName);
+
+// A file no row reads holds a new name in other letter case (a file system that tells case
+// apart keeps both spellings): the check names it, and a placement run without the check
+// leaves it as it is.
+TEST(PlacementCheck, CaseVariantThatNoRowReadsIsInTheWay) {
+    const std::string stray = R1 + "tf1h1001.pdf";
+    const PlacementCase c{"StrayCaseVariant",
+                          {{1, kFolder1}},
+                          {{R1 + P1, "a"}, {R1 + P2, "b"}, {stray, "x"}},
+                          {{R1 + P1, 1, false, "", ""}, {R1 + P2, 1, true, P1, ""}},
+                          {},
+                          {}};
+    {
+        PlacementFixture f;
+        ASSERT_NO_FATAL_FAILURE(f.Load(c));
+        std::vector<ConversionObstacle> obstacles;
+        CheckDeliverablePlacement(f.session, 0, obstacles);
+        ASSERT_EQ(1u, obstacles.size());
+        EXPECT_EQ(ConversionObstacle::Kind::NameTaken, obstacles[0].kind);
+        EXPECT_EQ(f.dir / stray, obstacles[0].path);
+    }
+    PlacementFixture f;
+    ASSERT_NO_FATAL_FAILURE(f.Load(c));
+    PlaceDeliverableFiles(f.session);
+    EXPECT_EQ("x", f.Outside()[stray]);
+}
+
+// A file system that ignores letter case refuses a rename to a name that differs from the
+// source's in case only (the name is taken: by the source itself), as FAT and exFAT do; the
+// double here refuses it that way. The change goes through a free temporary name beside it.
+TEST(PlacementLetterCase, ChangeOfCaseOnlyGoesThroughAFreeTemporaryName) {
+    const PlacementCase c{"CaseOnly",
+                          {{1, kFolder1}},
+                          {{R1 + "tf1h1001.pdf", "a"}, {R1 + P1 + ".orvo-case", "z"}},
+                          {{R1 + "tf1h1001.pdf", 1, true, P1, ""}},
+                          {},
+                          {}};
+    PlacementFixture f;
+    ASSERT_NO_FATAL_FAILURE(f.Load(c));
+    std::vector<std::string> renames;
+    f.fs.failWrite = [&](long, FsOp op, const std::string& path) {
+        if (op != FsOp::RenameNoReplace) return 0;
+        renames.push_back(path);
+        const std::size_t cut = path.find('\n');
+        return EqualsIgnoreAsciiCase(path.substr(0, cut), path.substr(cut + 1)) ? EEXIST : 0;
+    };
+
+    EXPECT_TRUE(PlaceDeliverableFiles(f.session));
+    EXPECT_TRUE(f.prompt.texts().empty());
+    const std::string temporary = f.dir / (R1 + P1 + ".orvo-case-2");
+    EXPECT_EQ((std::vector<std::string>{f.dir / (R1 + "tf1h1001.pdf") + "\n" + temporary,
+                                        temporary + "\n" + f.dir / (R1 + P1)}),
+              renames);
+    EXPECT_EQ((Files{{R1 + P1, "a"}, {R1 + P1 + ".orvo-case", "z"}}), f.Outside());
+}
 
 // Rows 0 (unmarked) and 1 of the worked case: TF1H1001.PDF is deleted, then TF1H1002.PDF moves
 // up; and an added file copied in.

@@ -264,6 +264,14 @@ const FaultCase kFaults[] = {
          m.SetPhotos({"TF1H1001.PDF", "tf1h1001.pdf"});
      },
      "listed-twice", kError, kTsk, 15},
+    {"listed name stored in another case",
+     [](CleanMedium& m) {
+         stdfs::rename(m.root + kFolder1 + "/TF1H1002.PDF", m.root + kFolder1 + "/tf1h1002.pdf");
+     },
+     "name-case", kWarning, kTsk, 15},
+    {"file beside a listed one, its name in other case",
+     [](CleanMedium& m) { m.Put(std::string(kFolder1) + "/tf1h1001.pdf", "other"); },
+     "file-not-listed", kWarning, "SURVEY/TISEKI/WORK/F1PROC_1/tf1h1001.pdf", 0},
     {"file nobody listed",
      [](CleanMedium& m) { m.Put(std::string(kFolder1) + "/memo.txt", "note"); }, "file-not-listed",
      kWarning, "SURVEY/TISEKI/WORK/F1PROC_1/memo.txt", 0},

@@ -404,9 +404,14 @@ const BadCase kCases[] = {
      AddAndUnmarkFirst},
     // What holds the name the new photo is to be given (TF1H1003.JPG) is never replaced.
     {"StrayFileAtNewName",
-     [](CadastralMedium& m) { m.Put(std::string(kRecordFolder) + "/tf1h1003.jpg", "stray"); },
+     [](CadastralMedium& m) { m.Put(std::string(kRecordFolder) + "/TF1H1003.JPG", "stray"); },
      MediaKind::Convertible, 2, RunResult::Failed,
      NotStarted("成果ファイルとして登録されていないファイルが変換後のファイル名を使っています："
+                "SURVEY/TISEKI/WORK/F1PROC_1/TF1H1003.JPG")},
+    {"StrayFileAtNewNameInOtherCase",
+     [](CadastralMedium& m) { m.Put(std::string(kRecordFolder) + "/tf1h1003.jpg", "stray"); },
+     MediaKind::Convertible, 2, RunResult::Failed,
+     NotStarted("変換後のファイル名のファイルが既にあります："
                 "SURVEY/TISEKI/WORK/F1PROC_1/tf1h1003.jpg")},
     {"FolderAtNewName",
      [](CadastralMedium& m) { sfs::create_directory(m.root + kRecordFolder + "/TF1H1003.JPG"); },

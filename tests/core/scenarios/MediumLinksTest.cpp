@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Cp932.h"
+#include "FaultyFileSystem.h"
 #include "FixtureMedia.h"
 #include "GoAheadPrompt.h"
 #include "TempFolder.h"
@@ -235,6 +236,62 @@ TEST_P(MediumLinks, NothingOutsideTheMediumIsReadMovedOrDeleted) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MediumLinks, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A photograph swapped for a link to a file outside after loading: before the conversion
+// starts, its check names the link; after that check, the photograph's own step refuses to
+// move the link into the medium's new names. Either way everything is put back.
+TEST(MediumLinksAfterLoading, PhotoSwappedForALinkIsNeverCommitted) {
+    for (const bool afterTheCheck : {false, true}) {
+        SCOPED_TRACE(afterTheCheck ? "after the check" : "before the conversion");
+        LinkedMedium m;
+        CMediumFileSystem medium;
+        test::FaultyFileSystem fs(medium);
+        GoAheadPrompt prompt;
+        CMediaSession session(fs, prompt, m.work);
+        session.fileOps().SetSleep([](std::chrono::milliseconds) {});
+        LoadMedia(session, m.root);
+        ASSERT_EQ(3, session.GetDeliverableCount());
+        session.SetMark({0}, false);  // photographs 2 and 3 move down one serial
+        session.RebuildRegisteredNames();
+        const auto swap = [&m] {
+            sfs::remove(m.Record(3));
+            sfs::create_symlink(m.elsewhere + "secret.pdf", m.Record(3));
+        };
+        bool swapped = false;
+        if (afterTheCheck) {
+            // The first rename of the conversion (TIND_D01.DTD) comes after its check.
+            fs.beforeEach = [&](long, test::FsOp op, const std::string&) {
+                if (op != test::FsOp::RenameNoReplace || swapped) return;
+                swapped = true;
+                swap();
+            };
+        } else {
+            swap();
+        }
+
+        EXPECT_FALSE(ConvertMedia(session));
+        EXPECT_EQ(m.Photo(1), test::ReadFile(m.Record(1)));
+        EXPECT_EQ(m.Photo(2), test::ReadFile(m.Record(2)));
+        EXPECT_FALSE(sfs::is_symlink(m.Record(2)));
+        EXPECT_TRUE(sfs::is_symlink(m.Record(3)));
+        ExpectNoBytesFrom(m, {"a secret outside the medium"});
+        ASSERT_FALSE(prompt.texts.empty());
+        if (afterTheCheck) {
+            EXPECT_TRUE(swapped);
+            ASSERT_EQ(2u, prompt.texts.size());
+            EXPECT_EQ(0u, prompt.texts[0].find(
+                              "ファイルを名称変更できません。\n\n変更元ファイル:\n" + m.Record(3)))
+                << prompt.texts[0];
+            EXPECT_EQ("変換を中止しました。納品媒体フォルダは変換前の状態に戻しました。",
+                      prompt.texts.back());
+        } else {
+            EXPECT_NE(std::string::npos,
+                      prompt.texts.back().find("・シンボリックリンクは変換できません："
+                                               "SURVEY/TISEKI/WORK/F1PROC_1/TF1H1003.PDF"))
+                << prompt.texts.back();
+        }
+    }
+}
 
 }  // namespace
 }  // namespace orvo
