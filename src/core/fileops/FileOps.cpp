@@ -101,9 +101,10 @@ bool CFileOps::EndWriteBehind() {
 // file system itself.
 int CFileOps::MakeChange(const PendingChange& change) {
     if (change.kind == PendingChange::Kind::Rename)
-        return fs_->RenameNoReplace(change.path, change.to);
+        return change.recorded ? recorder_->MakeRecorded(change)
+                               : fs_->RenameNoReplace(change.path, change.to);
     bool removed = false;
-    return DeleteOnce(change.path, removed);
+    return DeleteOnce(change.path, removed, change.recorded ? &change : nullptr);
 }
 
 void CFileOps::Push(PendingChange change) {
@@ -372,7 +373,7 @@ bool CFileOps::DeleteNow(const std::string& path, int failed) {
     }
 }
 
-int CFileOps::DeleteOnce(const std::string& target, bool& removed) {
+int CFileOps::DeleteOnce(const std::string& target, bool& removed, const PendingChange* recorded) {
     removed = false;
     FileStat st;
     const int statErr = fs_->Lstat(target, st);
@@ -381,7 +382,7 @@ int CFileOps::DeleteOnce(const std::string& target, bool& removed) {
 
     const int err = TryQuietly(
         [&] {
-            const int e = fs_->Unlink(target);
+            const int e = recorded ? recorder_->MakeRecorded(*recorded) : fs_->Unlink(target);
             return IsMissing(e) ? 0 : e;
         },
         sleep_);

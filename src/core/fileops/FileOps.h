@@ -160,7 +160,9 @@ private:
     bool MayBeThere(const std::string& path);
     // One attempt to delete the file at the resolved `target` (quiet retries included): 0 when
     // nothing but perhaps a folder is there afterwards; `removed` tells whether a file went.
-    int DeleteOnce(const std::string& target, bool& removed);
+    // `recorded`: a deletion the recorder recorded ahead, which it makes.
+    int DeleteOnce(const std::string& target, bool& removed,
+                   const PendingChange* recorded = nullptr);
     // A change for the lanes: held until its batch is recorded ahead (with a recorder), else
     // pushed at once.
     void Push(PendingChange change);
@@ -188,7 +190,7 @@ private:
     // The names that renames pushed since the lanes last settled bring: a rename from one of
     // them waits for the lanes, so nothing recorded ahead can look made before it is.
     std::unordered_set<std::string> brought_;
-    bool exact_ = false;      // SetExactNames
+    bool exact_ = false;  // SetExactNames
 };
 
 // Exact names (CFileOps::SetExactNames) on `ops` for the lifetime of this object.

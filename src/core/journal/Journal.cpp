@@ -604,62 +604,34 @@ std::string CJournal::NewKeptName() {
     return std::to_string(kept_.fetch_add(1, std::memory_order_relaxed));
 }
 
-namespace {
-
-// A change recorded ahead: the rename from -> to, or (`to` empty) the deletion of `from`.
-std::string AheadKey(std::string_view from, std::string_view to) {
-    std::string key;
-    key.reserve(from.size() + to.size() + 1);
-    key += from;
-    key += '\0';
-    key += to;
-    return key;
-}
-
-}  // namespace
-
-int CJournal::RecordAhead(std::span<const PendingChange> changes) {
+int CJournal::RecordAhead(std::span<PendingChange> changes) {
     std::string records;
-    std::vector<std::pair<std::string, std::string>> entries;
-    entries.reserve(changes.size());
-    for (const PendingChange& c : changes) {
+    std::size_t count = 0;
+    for (PendingChange& c : changes) {
+        c.recorded = false;
         if (c.kind == PendingChange::Kind::Rename) {
             if (!Covers(c.path) || !Covers(c.to)) continue;
             AppendRecord(records, kRenamed, {Relative(c.path), Relative(c.to), {}});
-            entries.emplace_back(AheadKey(c.path, c.to), std::string());
         } else {
             if (!Covers(c.path)) continue;
             std::string kept = NewKeptName();
             AppendRecord(records, kKept, {Relative(c.path), kept});
-            entries.emplace_back(AheadKey(c.path, {}), folder_ + "kept/" + kept);
+            c.kept = folder_ + "kept/" + kept;
         }
+        ++count;
     }
-    if (records.empty()) return 0;
+    if (count == 0) return 0;
     if (int err = WriteRecords(records, true)) return err;
-    std::lock_guard lock(mutex_);
-    for (auto& [key, kept] : entries) ahead_.insert_or_assign(std::move(key), std::move(kept));
+    for (PendingChange& c : changes)
+        c.recorded =
+            c.kind == PendingChange::Kind::Rename ? Covers(c.path) && Covers(c.to) : Covers(c.path);
     return 0;
 }
 
-bool CJournal::TakeRecordedRename(const std::string& from, const std::string& to) {
-    {
-        std::lock_guard lock(mutex_);
-        if (ahead_.erase(AheadKey(from, to)) == 0) return false;
-    }
-    ForgetCreated(from);
-    return true;
-}
-
-bool CJournal::TakeRecordedDeletion(const std::string& path, std::string& keptPath) {
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = ahead_.find(AheadKey(path, {}));
-        if (it == ahead_.end()) return false;
-        keptPath = std::move(it->second);
-        ahead_.erase(it);
-    }
-    ForgetCreated(path);
-    return true;
+int CJournal::MakeRecorded(const PendingChange& change) {
+    ForgetCreated(change.path);
+    return fs_.RenameNoReplace(
+        change.path, change.kind == PendingChange::Kind::Rename ? change.to : change.kept);
 }
 
 bool CJournal::WasCreated(const std::string& path) const {
@@ -834,11 +806,7 @@ int CJournal::RollBack() {
     int err = ReadJournal(fs_, folder_, log, records, state);
     JournalRecovery report;
     if (!err) err = UndoAll(fs_, root_, folder_, log, records, report);
-    if (!err) {
-        begun_ = false;
-        std::lock_guard lock(mutex_);
-        ahead_.clear();
-    }
+    if (!err) begun_ = false;
     return err;
 }
 

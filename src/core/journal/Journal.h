@@ -125,15 +125,11 @@ public:
     int KeepAndNoteRenamed(const std::string& from, const std::string& to, bool keepTarget);
 
     // The renames and deletions of a batch, recorded in one write and one flush before any of
-    // them is made (IChangeRecorder). Each is then claimed with TakeRecordedRename or
-    // TakeRecordedDeletion when it is made, on any thread. No change's source may be a name
-    // that a change recorded ahead and not yet made brings: the caller waits for those first.
-    int RecordAhead(std::span<const PendingChange> changes) override;
-    // True when the rename from -> to was recorded ahead and not yet claimed: it is now.
-    bool TakeRecordedRename(const std::string& from, const std::string& to);
-    // True when the deletion of `path` was recorded ahead and not yet claimed: `keptPath`
-    // receives where the file is moved instead.
-    bool TakeRecordedDeletion(const std::string& path, std::string& keptPath);
+    // them is made (IChangeRecorder); each is then made with MakeRecorded, on any thread. No
+    // change's source may be a name that a change recorded ahead and not yet made brings: the
+    // caller waits for those first.
+    int RecordAhead(std::span<PendingChange> changes) override;
+    int MakeRecorded(const PendingChange& change) override;
 
     // What a created file holds so far, taken from what is written to it (OpenFile to Close
     // on a journaled file system): recorded with its rename (NoteRenamed).
@@ -185,9 +181,6 @@ private:
         unsigned long crc = 0;
     };
     std::unordered_map<std::string, Content> written_;
-    // Changes recorded ahead and not yet made (AheadKey): a deletion's kept path, "" for a
-    // rename.
-    std::unordered_map<std::string, std::string> ahead_;
 };
 
 }  // namespace orvo

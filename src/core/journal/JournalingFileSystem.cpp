@@ -74,16 +74,12 @@ int CJournalingFileSystem::RenameNoReplace(const std::string& from, const std::s
     if (!journal_.Covers(from) && !journal_.Covers(to))
         return CheckRename(from, to) ? EXDEV : inner_.RenameNoReplace(from, to);
     if (int err = CheckRename(from, to)) return err;
-    if (!journal_.TakeRecordedRename(from, to)) {
-        if (int err = journal_.NoteRenamed(from, to)) return err;
-    }
+    if (int err = journal_.NoteRenamed(from, to)) return err;
     return inner_.RenameNoReplace(from, to);
 }
 
 int CJournalingFileSystem::Unlink(const std::string& path) {
     if (!journal_.Covers(path) || journal_.WasCreated(path)) return inner_.Unlink(path);
-    if (std::string kept; journal_.TakeRecordedDeletion(path, kept))
-        return inner_.RenameNoReplace(path, kept);
     return journal_.Keep(path);
 }
 

@@ -38,8 +38,6 @@ public:
     // A file at `to` is kept in the journal first. A rename between the medium and a place
     // outside it cannot be undone and is refused (EXDEV).
     int Rename(const std::string& from, const std::string& to) override;
-    // A rename or deletion recorded ahead (CJournal::RecordAhead) is made without a record of
-    // its own.
     int RenameNoReplace(const std::string& from, const std::string& to) override;
     // A file of the medium is moved into the journal instead.
     int Unlink(const std::string& path) override;

@@ -14,13 +14,17 @@ struct PendingChange {
     std::string path;   // the file renamed or deleted, as found on disk
     std::string to;     // the new name of a rename, in the same folder
     std::string named;  // `path` as the caller named it, for its messages; empty: as `path`
+    // Set by a recorder that recorded the change ahead (IChangeRecorder::RecordAhead), which then
+    // makes it; `kept`: where a deletion moves the file instead.
+    bool recorded = false;
+    std::string kept;
 
     // A change of `path` that the caller named `calledBy`: its name is kept only when it
     // differs from the one on disk.
     static PendingChange Of(Kind kind, std::string path, std::string to,
                             const std::string& calledBy) {
         std::string named = calledBy == path ? std::string() : calledBy;
-        return {kind, std::move(path), std::move(to), std::move(named)};
+        return {kind, std::move(path), std::move(to), std::move(named), false, {}};
     }
     const std::string& NamedPath() const { return named.empty() ? path : named; }
 };
@@ -30,9 +34,12 @@ struct PendingChange {
 class IChangeRecorder {
 public:
     virtual ~IChangeRecorder() = default;
-    // 0, or the errno that leaves the batch unrecorded: its changes must then be recorded one
-    // by one as they are made.
-    virtual int RecordAhead(std::span<const PendingChange> changes) = 0;
+    // Marks the changes it recorded (`recorded`). 0, or the errno that leaves the batch
+    // unrecorded: its changes are then recorded one by one as they are made.
+    virtual int RecordAhead(std::span<PendingChange> changes) = 0;
+    // Makes a change it recorded ahead, without a record of its own; 0 or the errno. On any
+    // thread.
+    virtual int MakeRecorded(const PendingChange& change) = 0;
 };
 
 }  // namespace orvo

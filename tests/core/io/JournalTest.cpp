@@ -50,16 +50,16 @@ int AheadChanges(IFileSystem& fs, const std::string& r,
                  int refused = -1) {
     std::vector<PendingChange> changes;
     for (const auto& [from, to] : pairs)
-        changes.push_back({to ? PendingChange::Kind::Rename : PendingChange::Kind::Delete,
-                           r + from,
-                           to ? r + to : std::string(),
-                           {}});
+        changes.push_back(
+            PendingChange::Of(to ? PendingChange::Kind::Rename : PendingChange::Kind::Delete,
+                              r + from, to ? r + to : std::string(), {}));
     if (g_journal)
         if (int err = g_journal->RecordAhead(changes)) return err;
     int index = 0;
     for (const PendingChange& c : changes) {
-        const int err = c.kind == PendingChange::Kind::Rename ? fs.RenameNoReplace(c.path, c.to)
-                                                              : fs.Unlink(c.path);
+        const int err = c.recorded                              ? g_journal->MakeRecorded(c)
+                        : c.kind == PendingChange::Kind::Rename ? fs.RenameNoReplace(c.path, c.to)
+                                                                : fs.Unlink(c.path);
         if (index++ == refused ? err != EEXIST : err != 0) return err ? err : EINVAL;
     }
     return 0;
@@ -112,12 +112,12 @@ const Change kChanges[] = {
      [](IFileSystem& fs, const std::string& r) {
          // Recorded, then only the first is made: the undo of the others must change nothing.
          std::vector<PendingChange> changes = {
-             {PendingChange::Kind::Rename, r + "dir/b.txt", r + "dir/x.txt", {}},
-             {PendingChange::Kind::Delete, r + "dir/c.txt", {}, {}},
-             {PendingChange::Kind::Rename, r + "a.txt", r + "dir/b.txt", {}}};
-         if (g_journal)
-             if (int err = g_journal->RecordAhead(changes)) return err;
-         return fs.RenameNoReplace(r + "dir/b.txt", r + "dir/x.txt");
+             PendingChange::Of(PendingChange::Kind::Rename, r + "dir/b.txt", r + "dir/x.txt", {}),
+             PendingChange::Of(PendingChange::Kind::Delete, r + "dir/c.txt", {}, {}),
+             PendingChange::Of(PendingChange::Kind::Rename, r + "a.txt", r + "dir/b.txt", {})};
+         if (!g_journal) return fs.RenameNoReplace(r + "dir/b.txt", r + "dir/x.txt");
+         if (int err = g_journal->RecordAhead(changes)) return err;
+         return g_journal->MakeRecorded(changes[0]);
      }},
     {"replace atomically",
      [](IFileSystem& fs, const std::string& r) {
@@ -318,14 +318,15 @@ TEST(JournalingFileSystem, TheLogIsFlushedOncePerChangeOrBatch) {
     EXPECT_EQ(std::vector<FsOp>(6, FsOp::Sync), flushes);
     flushes.clear();
 
-    const std::vector<PendingChange> batch = {
-        {PendingChange::Kind::Delete, root + "0", {}, {}},
-        {PendingChange::Kind::Rename, root + "1", root + "0", {}},
-        {PendingChange::Kind::Rename, root + "2", root + "1", {}}};
+    std::vector<PendingChange> batch = {
+        PendingChange::Of(PendingChange::Kind::Delete, root + "0", {}, {}),
+        PendingChange::Of(PendingChange::Kind::Rename, root + "1", root + "0", {}),
+        PendingChange::Of(PendingChange::Kind::Rename, root + "2", root + "1", {})};
     ASSERT_EQ(0, journal.RecordAhead(batch));
-    ASSERT_EQ(0, journaled.Unlink(root + "0"));
-    ASSERT_EQ(0, journaled.RenameNoReplace(root + "1", root + "0"));
-    ASSERT_EQ(0, journaled.RenameNoReplace(root + "2", root + "1"));
+    for (const PendingChange& c : batch) {
+        EXPECT_TRUE(c.recorded);
+        ASSERT_EQ(0, journal.MakeRecorded(c));
+    }
     EXPECT_EQ((std::vector<FsOp>{FsOp::Sync}), flushes);
     flushes.clear();
 

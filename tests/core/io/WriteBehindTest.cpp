@@ -45,7 +45,8 @@ TEST(WriteBehindTest, EachFolderKeepsItsOrderOnItsLaneAndAFailureHoldsOnlyItsLan
                 all.push_back(n);
                 if (n != 3) failedLane.push_back(n);
                 for (const char* folder : {"/a/", "/b/"})
-                    lanes.Push({PendingChange::Kind::Delete, folder + std::to_string(n), {}, {}});
+                    lanes.Push(PendingChange::Of(PendingChange::Kind::Delete,
+                                                 folder + std::to_string(n), {}, {}));
             }
             const auto failure = lanes.Wait();
             ASSERT_TRUE(failure);
@@ -92,7 +93,8 @@ TEST(WriteBehindTest, AFolderWaitingBehindItsBusyHomeLaneGoesToTheIdleLane) {
             2);
         for (const char* folder : {"/a/", "/b/", "/c/"})  // homes: lane 0, 1, 0
             for (int n = 1; n <= 3; ++n)
-                lanes.Push({PendingChange::Kind::Delete, folder + std::to_string(n), {}, {}});
+                lanes.Push(PendingChange::Of(PendingChange::Kind::Delete,
+                                             folder + std::to_string(n), {}, {}));
         EXPECT_FALSE(lanes.Wait());
     }
     const std::vector<int> inOrder = {1, 2, 3};
