@@ -8,32 +8,25 @@
 #include <unordered_map>
 
 #include "core/journal/Journal.h"
-#include "core/sys/FileSystem.h"
+#include "core/sys/ForwardingFileSystem.h"
 
 namespace orvo {
 
-class CJournalingFileSystem final : public IFileSystem {
+class CJournalingFileSystem final : public CForwardingFileSystem {
 public:
     // Both are borrowed and must outlive this object.
     CJournalingFileSystem(IFileSystem& inner, CJournal& journal)
-        : inner_(inner), journal_(journal) {}
+        : CForwardingFileSystem(inner), journal_(journal) {}
 
-    int Stat(const std::string& path, FileStat& out) override { return inner_.Stat(path, out); }
-    int Lstat(const std::string& path, FileStat& out) override { return inner_.Lstat(path, out); }
     // Creating a file of the medium is recorded. An existing file of the medium is never
     // written in place (EPERM): it is replaced by a rename.
     int OpenFile(const std::string& path, unsigned flags, mode_t mode, int& fd) override;
-    int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
-        return inner_.Read(fd, buffer, size, got);
-    }
     // What is written to a file it created is noted for the journal (CJournal::NoteWritten).
     int Write(int fd, const void* data, std::size_t size) override;
     // A file it created is flushed before it takes a name of the medium, so that its undo can
     // tell it from another file put there after a power cut. Others need no flush of their own:
     // the journal's commit flushes the whole file system before it marks the changes done.
     int Sync(int fd) override;
-    int SyncFileSystemOf(int fd) override { return inner_.SyncFileSystemOf(fd); }
-    int SpaceOf(int fd, FileSystemSpace& out) override { return inner_.SpaceOf(fd, out); }
     int Close(int fd) override;
     // A file at `to` is kept in the journal first. A rename between the medium and a place
     // outside it cannot be undone and is refused (EXDEV).
@@ -43,21 +36,14 @@ public:
     int Unlink(const std::string& path) override;
     int MakeFolder(const std::string& path, mode_t mode) override;
     int RemoveFolder(const std::string& path) override;
-    int ListFolder(const std::string& path, std::vector<FolderEntry>& out) override {
-        return inner_.ListFolder(path, out);
-    }
     int ChangeMode(const std::string& path, mode_t mode) override;
     int SetModifiedTime(const std::string& path, const timespec& time) override;
-    void BeginRun() override { inner_.BeginRun(); }
-    void EndRun() override { inner_.EndRun(); }
-    int SetMediumRoot(const std::string& folder) override { return inner_.SetMediumRoot(folder); }
 
 private:
     // 0 when the rename can be journaled (or needs no journal); EXDEV when it crosses the
     // medium's edge.
     int CheckRename(std::string_view from, std::string_view to) const;
 
-    IFileSystem& inner_;
     CJournal& journal_;
     std::mutex mutex_;
     std::unordered_map<int, std::string> created_;  // open files it created, by descriptor
