@@ -19,6 +19,7 @@
 #include "gui/app/OrvoImageConverterApp.h"
 #include "gui/app/OrvoImageConverterDlg.h"
 #include "gui/app/ProfileData.h"
+#include "gui/dialogs/AppName.h"
 
 using namespace orvo;
 using namespace orvo::test;

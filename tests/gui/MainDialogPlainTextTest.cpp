@@ -10,6 +10,7 @@
 
 #include "DialogHarness.h"
 #include "ManagementXml.h"
+#include "gui/dialogs/AppName.h"
 
 using namespace orvo;
 using namespace orvo::test;

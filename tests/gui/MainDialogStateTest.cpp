@@ -10,6 +10,7 @@
 #include "ErrnoText.h"
 #include "FaultyFileSystem.h"
 #include "gui/app/Settings.h"
+#include "gui/dialogs/AppName.h"
 
 using namespace orvo;
 using namespace orvo::test;

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "gui/dialogs/AppName.h"
 #include "gui/dialogs/MessageBoxes.h"
 
 using namespace orvo;

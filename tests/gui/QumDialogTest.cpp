@@ -12,6 +12,7 @@
 #include "TestProfile.h"
 #include "core/fileops/Prompt.h"
 #include "gui/app/Settings.h"
+#include "gui/dialogs/AppName.h"
 #include "gui/dialogs/QtFontEnvironment.h"
 #include "gui/dialogs/QumDialog.h"
 

@@ -7,6 +7,7 @@
 #include "core/fileops/Prompt.h"
 #include "gui/app/ProfileData.h"
 #include "gui/app/Settings.h"
+#include "gui/dialogs/AppName.h"
 
 using namespace orvo;
 

@@ -2,15 +2,12 @@
 //
 // Every message box of the system goes through IPrompt: the desktop tool answers it with a
 // message box, the command-line tool on the terminal or from its flags, tests with scripted
-// answers. The caption is always the application name (kAppName).
+// answers. The desktop tool captions every box with the application name.
 #pragma once
 
 #include <string>
 
 namespace orvo {
-
-// Application name: window title, caption of every message box, settings key.
-inline constexpr const char* kAppName = "オルボ+ 地籍調査・地籍基本調査 納品イメージ変換ツール";
 
 enum class MsgIcon { Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, RetryCancel };

@@ -7,13 +7,14 @@
 #include <clocale>
 #include <optional>
 
+#include "core/fileops/Prompt.h"
 #include "core/sys/MediumFileSystem.h"
 #include "core/sys/MultiRunCheck.h"
-#include "core/fileops/Prompt.h"
 #include "core/sys/WorkFolder.h"
 #include "gui/app/AppIcons.h"
 #include "gui/app/OrvoImageConverterDlg.h"
 #include "gui/app/Settings.h"
+#include "gui/dialogs/AppName.h"
 
 namespace orvo {
 

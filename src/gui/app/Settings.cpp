@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "core/fileops/Prompt.h"
+#include "gui/dialogs/AppName.h"
 
 namespace orvo {
 namespace {

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <deque>
 
+#include "gui/dialogs/AppName.h"
+
 namespace orvo {
 namespace {
 
