@@ -8,10 +8,8 @@
 
 namespace orvo {
 
-CWriteBehind::CWriteBehind(MakeChange make, int lanes, AnnounceChanges announce)
-    : make_(std::move(make)),
-      announce_(std::move(announce)),
-      lanes_(static_cast<std::size_t>(std::max(lanes, 1))) {
+CWriteBehind::CWriteBehind(MakeChange make, int lanes)
+    : make_(std::move(make)), lanes_(static_cast<std::size_t>(std::max(lanes, 1))) {
     for (std::size_t index = 0; index < lanes_.size(); ++index)
         lanes_[index].thread = std::thread([this, index] { Work(index); });
 }
@@ -136,12 +134,8 @@ void CWriteBehind::Work(std::size_t index) {
         lock.unlock();
         std::size_t done = 0;
         int error = 0;
-        for (; done < batch.size(); ++done) {
-            if (announce_ && (done == 0 || batch[done - 1].kind != PendingChange::Kind::Rename))
-                announce_(std::span<const PendingChange>(batch).subspan(done));
+        for (; done < batch.size(); ++done)
             if ((error = make_(batch[done])) != 0) break;
-        }
-        if (announce_) announce_({});
         lock.lock();
         lane.busy = false;
         if (error) {

@@ -38,11 +38,7 @@ public:
     // `make` makes one change and returns 0 or an errno; it runs on the lanes' threads, on
     // several at once when `lanes` > 1.
     using MakeChange = std::function<int(const PendingChange&)>;
-    // `announce`, when given, is called on a lane with the changes it is about to make, in
-    // order: before the first of a batch and again after each deletion (with the changes
-    // left), then with none once the batch is done or failed.
-    using AnnounceChanges = std::function<void(std::span<const PendingChange>)>;
-    CWriteBehind(MakeChange make, int lanes, AnnounceChanges announce = {});
+    CWriteBehind(MakeChange make, int lanes);
     // Drops what is still queued and waits for what the lanes have taken; meant for after Wait.
     ~CWriteBehind();
     CWriteBehind(const CWriteBehind&) = delete;
@@ -80,7 +76,6 @@ private:
     bool Settled() const;      // every lane idle or stopped; caller holds mutex_
 
     MakeChange make_;
-    AnnounceChanges announce_;
     std::mutex mutex_;
     std::condition_variable workReady_;  // a folder is ready, or a lane may take another's
     std::condition_variable settled_;    // a lane ran out of work, or a change failed
