@@ -1,10 +1,10 @@
-// The window's convert command on a loaded medium: the OK/Cancel confirmation, the check that
-// the medium is still what was loaded, the checks before conversion, the conversion, and the
-// closing message on success. Every message goes through the session's prompt.
+// The convert command of orvo-convert on a medium it loaded under its lock (the workflow the
+// window runs too), and its dry run.
 #pragma once
 
 #include <vector>
 
+#include "core/operations/ConversionWorkflow.h"
 #include "core/sys/RecordingFileSystem.h"
 
 namespace orvo {
@@ -12,15 +12,8 @@ namespace orvo {
 class CMediaSession;
 class CXmlUpdateAhead;
 
-enum class ConvertOutcome {
-    Converted,  // "変換は正常に終了しました。" was shown
-    Cancelled,  // the confirmation was not answered OK; nothing was touched
-    Refused,    // the medium changed since loading, or the checks said no (they showed why)
-    Failed,     // the conversion failed (it showed why); the medium may be partly converted
-    Planned     // a dry run worked out a plan that can run; nothing was touched
-};
-
-// `survTskAhead`: the one LoadMedia prepared, if any (ConvertMedia).
+// RunConvertWorkflow with the lock held since loading; `survTskAhead`: the one LoadMedia
+// prepared, if any (ConvertMedia).
 ConvertOutcome RunConvertCommand(CMediaSession& session, CXmlUpdateAhead* survTskAhead = nullptr);
 
 // The convert command worked out without changing anything (CConversionDryRun): the checks

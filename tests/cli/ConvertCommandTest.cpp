@@ -41,7 +41,7 @@ TEST(ConvertCommandTest, MediumChangedWhileTheConfirmationWaitsIsRefused) {
     };
     prompt.Then(MsgAnswer::Ok).Then(MsgAnswer::Yes);
 
-    EXPECT_EQ(ConvertOutcome::Refused, RunConvertCommand(session));
+    EXPECT_EQ(ConvertOutcome::Changed, RunConvertCommand(session));
     ASSERT_EQ(2u, prompt.texts().size());
     EXPECT_EQ("納品媒体フォルダの変換を行います。", prompt.texts()[0]);
     EXPECT_EQ(0u, prompt.texts()[1].find(kMediumChangedSinceLoad));

@@ -150,8 +150,6 @@ private:
 
     // OrvoImageConverterDlgConvert.cpp
     void OnConvert();
-    // The checks and the conversion of the loaded medium, its lock held.
-    void ConvertLoadedMedium();
 
     // OrvoImageConverterDlgCheck.cpp
     static constexpr const char* kOfferCheck = "変換した納品媒体を検査しますか？";

@@ -650,6 +650,7 @@ TEST_P(BadMedium, OutcomeAndNothingTouchedUnlessConfirmed) {
     if (c.result == RunResult::Failed &&
         (expected.empty() || !expected.front().starts_with(kNotStarted)))
         expected.push_back(kPutBack);
+    if (c.result == RunResult::Converted) expected.push_back("変換は正常に終了しました。");
     EXPECT_EQ(expected, shown);
 
     EXPECT_EQ("", test::TreeDiff(outside, test::SnapshotTree(m.outside))) << "outside touched";

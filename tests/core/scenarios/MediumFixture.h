@@ -19,6 +19,7 @@
 #include "core/fileops/Prompt.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
+#include "core/operations/ConversionWorkflow.h"
 #include "core/operations/MediaLoading.h"
 #include "core/operations/PreConversionChecks.h"
 
@@ -39,16 +40,22 @@ struct FaultySession {
     CMediaSession session;
 };
 
-// The convert command of a front end over a loaded session: confirmation, checks,
-// conversion. What happened, in order of the steps.
+// The convert command of the front ends (RunConvertWorkflow) over a loaded session: what
+// happened, in order of the steps.
 enum class RunResult { Disabled, NotConfirmed, ChecksRefused, Failed, Converted };
 
 inline RunResult RunConvertCommand(CMediaSession& session) {
     if (!session.State().convertEnabled) return RunResult::Disabled;
-    if (session.prompt().Ask(kConfirm, MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok)
-        return RunResult::NotConfirmed;
-    if (!CheckBeforeConversion(session)) return RunResult::ChecksRefused;
-    return ConvertMedia(session) ? RunResult::Converted : RunResult::Failed;
+    switch (RunConvertWorkflow(session)) {
+        case ConvertOutcome::Converted:
+            return RunResult::Converted;
+        case ConvertOutcome::Cancelled:
+            return RunResult::NotConfirmed;
+        case ConvertOutcome::Failed:
+            return RunResult::Failed;
+        default:
+            return RunResult::ChecksRefused;
+    }
 }
 
 // A cadastral medium at "地籍201604-01" under dir/medium/ with area 1 in F1PROC_1 and the
