@@ -107,16 +107,52 @@ bool IsPresentFile(CMediaSession& session, const std::string& path) {
     return session.fs().Stat(path, st) == 0 && st.type == FileType::File;
 }
 
-// Gives `oldName` in `folder` the name `newName` when it is present; false when the user
-// cancelled the rename (after the message naming both files).
-bool RenameIfPresent(CMediaSession& session, const std::string& folder, const char* oldName,
-                     const char* newName) {
-    const std::string from = Resolve(session, folder, oldName);
+// Gives the file `from` the name `to` when it is present; false when the user cancelled the
+// rename (after the message naming both files by their fixed names).
+bool RenameIfPresent(CMediaSession& session, const std::string& from, const std::string& to,
+                     const char* oldName, const char* newName) {
     if (!IsPresentFile(session, from)) return true;
-    if (session.fileOps().RenameFileWithRetry(from, folder + newName)) return true;
+    if (session.fileOps().RenameFileWithRetry(from, to)) return true;
     ShowError(session,
               std::string("ファイル名の変更に失敗しました。[") + oldName + "]>[" + newName + "]");
     return false;
+}
+
+// The medium's fixed names as they are on disk, resolved before the first change: nothing is
+// looked up ignoring letter case while the steps run.
+struct Layout {
+    std::string root;                             // ends in "/"
+    std::string index, oldDtd, dtd, oldIndexXsl;  // INDEX_D.XML, TIND_D01.DTD, TIND_D04.DTD,
+                                                  // INDE_D04.XSL
+    std::string survey;                           // ends in "/"
+    std::string surveyXml, oldSurveyXsl;          // SURVEY.XML, SURVEY01.XSL
+    std::string tiseki;                           // ends in "/"
+    std::string survTsk;
+};
+
+void ResolveTiseki(CMediaSession& session, const std::string& folder, Layout& layout) {
+    layout.tiseki = NormalizeFolderPath(folder);
+    layout.survTsk = Resolve(session, layout.tiseki, "SURV_TSK.XML");
+}
+
+void ResolveSurvey(CMediaSession& session, const std::string& folder, Layout& layout) {
+    layout.survey = NormalizeFolderPath(folder);
+    layout.surveyXml = Resolve(session, layout.survey, "SURVEY.XML");
+    layout.oldSurveyXsl = Resolve(session, layout.survey, "SURVEY01.XSL");
+    // A medium of another edition keeps its TISEKI folder as it is, unlooked at.
+    if (IsCadastralEdition(session.GetSurveyEdition()))
+        ResolveTiseki(session, Resolve(session, layout.survey, "TISEKI"), layout);
+}
+
+Layout ResolveLayout(CMediaSession& session) {
+    Layout layout;
+    layout.root = NormalizeFolderPath(session.folderPath());
+    layout.index = Resolve(session, layout.root, "INDEX_D.XML");
+    layout.oldDtd = Resolve(session, layout.root, "TIND_D01.DTD");
+    layout.dtd = Resolve(session, layout.root, "TIND_D04.DTD");
+    layout.oldIndexXsl = Resolve(session, layout.root, "INDE_D04.XSL");
+    ResolveSurvey(session, Resolve(session, layout.root, "SURVEY"), layout);
+    return layout;
 }
 
 // One writer over one file: the driver and the handler's verdict.
@@ -159,15 +195,17 @@ void CConversionAhead::Start(CMediaSession& session, CXmlUpdateAhead* prepared) 
 namespace {
 
 // `early`: the SURV_TSK.XML update started with the conversion; `placement`: what the check
-// before it worked out about the deliverable files. Either may be null.
+// before it worked out about the deliverable files. Either may be null. `layout`: the names the
+// steps work on.
 struct WorkedOut {
     SurvTskAhead* early = nullptr;
     CPreparedPlacement* placement = nullptr;
+    const Layout* layout = nullptr;
 };
 
 bool RunSteps(CMediaSession& session, WorkedOut worked);
-bool ConvertSurvey(CMediaSession& session, const std::string& path, WorkedOut worked);
-bool ConvertTiseki(CMediaSession& session, const std::string& path, WorkedOut worked);
+bool ConvertSurvey(CMediaSession& session, WorkedOut worked);
+bool ConvertTiseki(CMediaSession& session, WorkedOut worked);
 
 // Replaces each file name of `renames` inside the text of the file at `path`.
 bool ReplaceTexts(CMediaSession& session, const std::string& path,
@@ -233,14 +271,18 @@ bool RunConversionSteps(CMediaSession& session) {
 namespace {
 
 bool RunSteps(CMediaSession& session, WorkedOut worked) {
-    const std::string folder = NormalizeFolderPath(session.folderPath());
-    if (!ConvertIndexFile(session, Resolve(session, folder, "INDEX_D.XML"))) {
+    const Layout layout = ResolveLayout(session);
+    worked.layout = &layout;
+    if (!ConvertIndexFile(session, layout.index)) {
         ShowChangeFailed(session, "INDEX_D.XML");
         return false;
     }
-    if (!RenameIfPresent(session, folder, "TIND_D01.DTD", "TIND_D04.DTD")) return false;
+    const bool dtdRenamed = IsPresentFile(session, layout.oldDtd);
+    if (!RenameIfPresent(session, layout.oldDtd, layout.root + "TIND_D04.DTD", "TIND_D01.DTD",
+                         "TIND_D04.DTD"))
+        return false;
 
-    const std::string dtd = Resolve(session, folder, "TIND_D04.DTD");
+    const std::string dtd = dtdRenamed ? layout.root + "TIND_D04.DTD" : layout.dtd;
     if (IsPresentFile(session, dtd)) {
         const BuiltInDtdResult result = WriteBuiltInDtd(session.fileOps(), dtd);
         if (result != BuiltInDtdResult::Written) {
@@ -249,35 +291,38 @@ bool RunSteps(CMediaSession& session, WorkedOut worked) {
             return false;
         }
     }
-    if (!RenameIfPresent(session, folder, "INDE_D04.XSL", "TIND_D04.XSL")) return false;
+    if (!RenameIfPresent(session, layout.oldIndexXsl, layout.root + "TIND_D04.XSL", "INDE_D04.XSL",
+                         "TIND_D04.XSL"))
+        return false;
 
-    return ConvertSurvey(session, Resolve(session, folder, "SURVEY"), worked);
+    return ConvertSurvey(session, worked);
 }
 
-bool ConvertSurvey(CMediaSession& session, const std::string& path, WorkedOut worked) {
-    const std::string folder = NormalizeFolderPath(path);
-
+bool ConvertSurvey(CMediaSession& session, WorkedOut worked) {
+    const Layout& layout = *worked.layout;
     // A folder that is a link to elsewhere is not written through.
-    if (LeadsThroughLink(session.fs(), session.folderPath(), folder) ||
-        !ConvertSurveyFile(session, Resolve(session, folder, "SURVEY.XML"))) {
+    if (LeadsThroughLink(session.fs(), session.folderPath(), layout.survey) ||
+        !ConvertSurveyFile(session, layout.surveyXml)) {
         ShowChangeFailed(session, "SURVEY.XML");
         return false;
     }
-    if (!RenameIfPresent(session, folder, "SURVEY01.XSL", "TSUR_D01.XSL")) return false;
+    if (!RenameIfPresent(session, layout.oldSurveyXsl, layout.survey + "TSUR_D01.XSL",
+                         "SURVEY01.XSL", "TSUR_D01.XSL"))
+        return false;
     if (!IsCadastralEdition(session.GetSurveyEdition())) return true;
 
-    return ConvertTiseki(session, Resolve(session, folder, "TISEKI"), worked);
+    return ConvertTiseki(session, worked);
 }
 
-bool ConvertTiseki(CMediaSession& session, const std::string& path, WorkedOut worked) {
-    const std::string folder = NormalizeFolderPath(path);
+bool ConvertTiseki(CMediaSession& session, WorkedOut worked) {
+    const std::string& folder = worked.layout->tiseki;
+    const std::string& survTsk = worked.layout->survTsk;
 
     // The work started with the conversion, when it was for this file; else it starts here
     // and runs while the deliverable files are placed.
     std::optional<SurvTskAhead> own;
     SurvTskAhead* ahead = worked.early;
-    if (const std::string survTsk = Resolve(session, folder, "SURV_TSK.XML");
-        !ahead || ahead->writer.path != survTsk) {
+    if (!ahead || ahead->writer.path != survTsk) {
         ahead = &own.emplace(session, survTsk, nullptr);
         if (!LeadsThroughLink(session.fs(), session.folderPath(), folder))
             ahead->ahead.Start(session.fs(), ahead->writer.path, ahead->writer);
@@ -286,7 +331,6 @@ bool ConvertTiseki(CMediaSession& session, const std::string& path, WorkedOut wo
     if (!PlaceDeliverableFiles(session, worked.placement)) return false;
     bool written = false;
     if (!LeadsThroughLink(session.fs(), session.folderPath(), folder)) {
-        const std::string survTsk = Resolve(session, folder, "SURV_TSK.XML");
         switch (ahead->ahead.Finish(session.fs(), survTsk)) {
             case CXmlUpdateAhead::Outcome::Written:
                 written = ahead->writer.CheckResult();
@@ -313,7 +357,9 @@ bool ConvertIndexFile(CMediaSession& session, const std::string& path) {
 }
 
 bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
-    return ConvertSurvey(session, path, {});
+    Layout layout;
+    ResolveSurvey(session, path, layout);
+    return ConvertSurvey(session, {nullptr, nullptr, &layout});
 }
 
 bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
@@ -322,7 +368,9 @@ bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
 }
 
 bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
-    return ConvertTiseki(session, path, {});
+    Layout layout;
+    ResolveTiseki(session, path, layout);
+    return ConvertTiseki(session, {nullptr, nullptr, &layout});
 }
 
 bool WriteSurvTskFile(CMediaSession& session, const std::string& path) {
