@@ -62,10 +62,6 @@ void CFileOps::SetWorkFolder(const std::string& folder) {
     workFolder_ = NormalizeFolderPath(folder);
 }
 
-void CFileOps::SetCopyFolder(const std::string& folder) {
-    copyFolder_ = NormalizeFolderPath(folder);
-}
-
 std::string CFileOps::ResolveName(const std::string& path) {
     if (writeBehind_ && !(cache_ && cache_->Holds(path))) Settle();
     return ResolveNameNow(path);
@@ -332,7 +328,7 @@ bool CFileOps::CopyFileWithRetry(const std::string& from, const std::string& to,
     if (!Settle()) return false;
     for (;;) {
         const std::string target = ResolveNameNow(to);
-        const int err = CopyFileReplacing(*fs_, ResolveNameNow(from), target, mode, copyFolder_);
+        const int err = CopyFileReplacing(*fs_, ResolveNameNow(from), target, mode);
         if (err == 0) {
             NoteCreated(target);
             return true;

@@ -31,10 +31,6 @@ public:
 
     // The work folder ("" while there is none); stored normalised to end in "/".
     void SetWorkFolder(const std::string& folder);
-    // Where copies are made before they are put in place ("" for beside their targets): a
-    // folder on the medium's own file system, such as the journal's, whose leftovers go with
-    // it.
-    void SetCopyFolder(const std::string& folder);
     const std::string& workFolder() const { return workFolder_; }
     // The file system and prompt these operations use.
     IFileSystem& fs() const { return *fs_; }
@@ -183,7 +179,6 @@ private:
     CFolderNameCache* cache_ = nullptr;
     IPrompt& prompt_;
     std::string workFolder_;
-    std::string copyFolder_;
     SleepFunction sleep_ = SleepFor;
     int lastError_ = 0;
     std::unique_ptr<CWriteBehind> writeBehind_;

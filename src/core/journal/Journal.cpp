@@ -300,13 +300,6 @@ int Undo(IFileSystem& fs, const std::string& root, const std::string& keptFolder
                 report.leftAlone.push_back(to);
                 return 0;
             }
-            // A copy made in the journal's own folders goes with the journal: it is deleted
-            // where it is, which also needs no room (a move back could, on a full medium).
-            if (!content.empty() &&
-                r.fields[0].starts_with(std::string(kJournalFolderName) + "/")) {
-                const int err = fs.Unlink(to);
-                return IsMissing(err) ? 0 : err;
-            }
             return fs.RenameNoReplace(to, from);
         }
         case kKept: {
@@ -674,17 +667,6 @@ int CJournal::NoteCreated(const std::string& path) {
         createdBits_.fetch_or(CreatedBit(path), std::memory_order_relaxed);
     }
     return err;
-}
-
-void CJournal::NoteMade(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    written_[path] = Content{};
-    createdBits_.fetch_or(CreatedBit(path), std::memory_order_relaxed);
-}
-
-bool CJournal::WasMade(const std::string& path) const {
-    std::lock_guard lock(mutex_);
-    return written_.count(path) != 0;
 }
 
 void CJournal::NoteWritten(const std::string& path, const void* data, std::size_t size) {

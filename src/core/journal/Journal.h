@@ -131,11 +131,6 @@ public:
     int RecordAhead(std::span<PendingChange> changes) override;
     int MakeRecorded(const PendingChange& change) override;
 
-    // A file made in the journal's own folders (no record: the journal's removal takes it),
-    // whose content is noted (NoteWritten) for its rename into the medium.
-    void NoteMade(const std::string& path);
-    bool WasMade(const std::string& path) const;
-
     // What a created file holds so far, taken from what is written to it (OpenFile to Close
     // on a journaled file system): recorded with its rename (NoteRenamed).
     void NoteWritten(const std::string& path, const void* data, std::size_t size);

@@ -22,25 +22,7 @@ int CJournalingFileSystem::OpenFile(const std::string& path, unsigned flags, mod
         created_[fd] = path;
         return 0;
     }
-    // A new file in the journal's own folders (a copy made there before it takes its place)
-    // needs no record: the journal's removal takes it. What it holds is noted all the same.
-    if (journal_.Owns(path) && (flags & kOpenCreate) && (flags & kOpenExclusive)) {
-        if (int err = inner().OpenFile(path, flags, mode, fd)) return err;
-        journal_.NoteMade(path);
-        std::lock_guard lock(mutex_);
-        made_[fd] = path;
-        return 0;
-    }
     return inner().OpenFile(path, flags, mode, fd);
-}
-
-int CJournalingFileSystem::FlushMade(const std::string& from, const std::string& to) {
-    if (!journal_.Owns(from) || !journal_.Covers(to) || !journal_.WasMade(from)) return 0;
-    int fd = -1;
-    if (int err = inner().OpenFile(from, kOpenRead | kOpenNoFollow, 0, fd)) return err;
-    const int err = inner().Sync(fd);
-    const int closeErr = inner().Close(fd);
-    return err ? err : closeErr;
 }
 
 int CJournalingFileSystem::Write(int fd, const void* data, std::size_t size) {
@@ -49,8 +31,6 @@ int CJournalingFileSystem::Write(int fd, const void* data, std::size_t size) {
         std::lock_guard lock(mutex_);
         if (const auto it = created_.find(fd); it != created_.end())
             journal_.NoteWritten(it->second, data, size);
-        else if (const auto made = made_.find(fd); made != made_.end())
-            journal_.NoteWritten(made->second, data, size);
     }
     return err;
 }
@@ -67,7 +47,6 @@ int CJournalingFileSystem::Close(int fd) {
     {
         std::lock_guard lock(mutex_);
         created_.erase(fd);
-        made_.erase(fd);
     }
     return inner().Close(fd);
 }
@@ -87,7 +66,6 @@ int CJournalingFileSystem::Rename(const std::string& from, const std::string& to
     const int targetErr = inner().Lstat(to, target);
     const bool keep = targetErr == 0 && target.type != FileType::Folder && journal_.Covers(to) &&
                       !journal_.WasCreated(to);
-    if (int err = FlushMade(from, to)) return err;
     if (int err = journal_.KeepAndNoteRenamed(from, to, keep)) return err;
     return inner().Rename(from, to);
 }
@@ -96,7 +74,6 @@ int CJournalingFileSystem::RenameNoReplace(const std::string& from, const std::s
     if (!journal_.Covers(from) && !journal_.Covers(to))
         return CheckRename(from, to) ? EXDEV : inner().RenameNoReplace(from, to);
     if (int err = CheckRename(from, to)) return err;
-    if (int err = FlushMade(from, to)) return err;
     if (int err = journal_.NoteRenamed(from, to)) return err;
     return inner().RenameNoReplace(from, to);
 }

@@ -44,14 +44,9 @@ private:
     // medium's edge.
     int CheckRename(std::string_view from, std::string_view to) const;
 
-    // Flushes the file `from` made in the journal's folders before it takes the name `to` of
-    // the medium (0 when it is not such a file).
-    int FlushMade(const std::string& from, const std::string& to);
-
     CJournal& journal_;
     std::mutex mutex_;
     std::unordered_map<int, std::string> created_;  // open files it created, by descriptor
-    std::unordered_map<int, std::string> made_;     // those in the journal's own folders
 };
 
 }  // namespace orvo

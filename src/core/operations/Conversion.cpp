@@ -53,16 +53,12 @@ public:
           lanes_(session.fileOps().writeBehindLanes()) {
         session_.SetFileSystem(fs);
         session_.fileOps().SetWorkFolder(journal.workFolder());
-        // Copies are made in the journal's work folder, which a recovery removes: their
-        // making needs no record of its own.
-        session_.fileOps().SetCopyFolder(journal.workFolder());
         session_.fileOps().SetChangeRecorder(&journal);
         session_.fileOps().SetWriteBehindLanes(
             std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4));
     }
     ~CJournaledSession() {
         session_.fileOps().SetChangeRecorder(nullptr);
-        session_.fileOps().SetCopyFolder({});
         session_.SetFileSystem(fs_);
         session_.fileOps().SetWorkFolder(workFolder_);
         session_.fileOps().SetWriteBehindLanes(lanes_);

@@ -9,12 +9,10 @@
 
 namespace orvo {
 
-CAtomicReplace::CAtomicReplace(IFileSystem& fs, std::string target, std::string_view tag,
-                               const std::string& temporaryFolder)
+CAtomicReplace::CAtomicReplace(IFileSystem& fs, std::string target, std::string_view tag)
     : fs_(fs), target_(std::move(target)) {
-    // The same folder as the target unless told otherwise, so the final rename stays on one
-    // device.
-    prefix_ = (temporaryFolder.empty() ? SplitFolder(target_) : temporaryFolder) + ".orvo-";
+    // The same folder as the target, so the final rename stays on one device.
+    prefix_ = SplitFolder(target_) + ".orvo-";
     if (!tag.empty()) prefix_.append(tag).push_back('-');
     prefix_ += std::to_string(::getpid()) + "-";
 }

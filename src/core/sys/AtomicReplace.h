@@ -17,10 +17,8 @@ namespace orvo {
 class CAtomicReplace {
 public:
     // `tag` marks the temporary file's name: "<folder>.orvo-<tag>-<pid>-<n>.tmp", or
-    // "<folder>.orvo-<pid>-<n>.tmp" without a tag. The folder is the target's, or
-    // `temporaryFolder` (ending in "/") when given: it must be on the target's file system.
-    CAtomicReplace(IFileSystem& fs, std::string target, std::string_view tag = {},
-                   const std::string& temporaryFolder = {});
+    // "<folder>.orvo-<pid>-<n>.tmp" without a tag.
+    CAtomicReplace(IFileSystem& fs, std::string target, std::string_view tag = {});
     ~CAtomicReplace();
     CAtomicReplace(const CAtomicReplace&) = delete;
     CAtomicReplace& operator=(const CAtomicReplace&) = delete;

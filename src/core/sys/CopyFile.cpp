@@ -32,7 +32,7 @@ int CopyData(IFileSystem& fs, int in, int out, std::int64_t expected) {
 }  // namespace
 
 int CopyFileReplacing(IFileSystem& fs, const std::string& from, const std::string& to,
-                      std::optional<mode_t> mode, const std::string& temporaryFolder) {
+                      std::optional<mode_t> mode) {
     FileStat source;
     if (int err = fs.Stat(from, source)) return err;
     if (source.type == FileType::Folder) return EISDIR;
@@ -40,7 +40,7 @@ int CopyFileReplacing(IFileSystem& fs, const std::string& from, const std::strin
 
     int in = -1;
     if (int err = fs.OpenFile(from, kOpenRead, 0, in)) return err;
-    CAtomicReplace replace(fs, to, "copy", temporaryFolder);
+    CAtomicReplace replace(fs, to, "copy");
     int err = replace.Create(0600);
     if (!err) {
         fs.AnnounceCopy(from, replace.temporaryPath());

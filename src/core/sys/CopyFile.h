@@ -14,10 +14,8 @@ namespace orvo {
 // source's permission bits under the umask (NewFileMode), or `mode` when given, and the
 // source's modification time, where the target's file system keeps them. Returns 0 or the
 // errno of the first failing call; EISDIR when `from` is a folder, EINVAL when it is not a
-// regular file. `temporaryFolder`: where the temporary file is made instead of the target's
-// folder (on the same file system; see CAtomicReplace).
+// regular file.
 int CopyFileReplacing(IFileSystem& fs, const std::string& from, const std::string& to,
-                      std::optional<mode_t> mode = std::nullopt,
-                      const std::string& temporaryFolder = {});
+                      std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace orvo

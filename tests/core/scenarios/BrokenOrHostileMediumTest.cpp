@@ -600,10 +600,7 @@ const BadCase kCases[] = {
      {kPhoto1, kPhoto2, kTsk},
      AddNewPhoto,
      [](FaultyFileSystem& fs, const CadastralMedium&) {
-         // The copy is made elsewhere and refused where it would take its name.
-         const std::string target = std::string(kRecordFolder) + "/TF1H1003.JPG";
-         fs.Fail(FsOp::Rename, EACCES, target, 0, -1);
-         fs.Fail(FsOp::RenameNoReplace, EACCES, target, 0, -1);
+         fs.Fail(FsOp::OpenFile, EACCES, std::string(kRecordFolder) + "/.orvo", 0, -1);
      }},
     // Names that differ only in letter case.
     {"DtdInTwoCases",
