@@ -10,11 +10,12 @@
 
 namespace orvo::bench {
 
-test::MediumSpec SyntheticMediumSpec(int areas, int photos) {
-    test::MediumSpec layout;  // 土木200805-01 / 地籍201604-01
+test::MediumContents SyntheticMediumContents(int areas, int photos) {
+    test::MediumContents layout;  // 土木200805-01 / 地籍201604-01
     for (int no = 1; no <= areas; ++no)
-        layout.areas.push_back(test::AreaSpec{no, "①第" + std::to_string(no) + "地区～㈱髙橋測量",
-                                              photos, no % 3 == 0 ? "JPG" : "PDF"});
+        layout.areas.push_back(test::AreaContents{no,
+                                                  "①第" + std::to_string(no) + "地区～㈱髙橋測量",
+                                                  photos, no % 3 == 0 ? "JPG" : "PDF"});
     return layout;
 }
 
@@ -26,7 +27,7 @@ const std::string& SharedMedium(int areas, int photos) {
         root / ("medium" + std::to_string(areas) + "x" + std::to_string(photos) + "/"));
     if (added) {
         std::string error;
-        if (!test::WriteMedium(SyntheticMediumSpec(areas, photos), it->second, &error))
+        if (!test::WriteMedium(SyntheticMediumContents(areas, photos), it->second, &error))
             throw std::runtime_error(error);
     }
     return it->second;

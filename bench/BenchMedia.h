@@ -12,7 +12,7 @@ inline constexpr int kPhotosPerArea = 200;
 
 // `areas` areas named with CP932 characters ("①第7地区～㈱髙橋測量"), `photos` photographs
 // each, every third area JPEG and the others PDF, at the 2016 editions.
-test::MediumSpec SyntheticMediumSpec(int areas, int photos);
+test::MediumContents SyntheticMediumContents(int areas, int photos);
 
 // The folder of the medium with `areas` areas of `photos` photographs each ("/" at the end);
 // written on first use.

@@ -26,9 +26,9 @@ private slots:
         DialogHarness h;
         CProfile::Set(settings::kPreviewVisible, previewShown ? 1 : 0);
         std::string error;
-        QVERIFY2(
-            WriteMedium(bench::SyntheticMediumSpec(100, bench::kPhotosPerArea), h.Medium(), &error),
-            error.c_str());
+        QVERIFY2(WriteMedium(bench::SyntheticMediumContents(100, bench::kPhotosPerArea), h.Medium(),
+                             &error),
+                 error.c_str());
         CProfileData().SetFolderPath(QString::fromStdString(h.Medium()));
         h.Open();
         QCOMPARE(h.Rows(), 100 * bench::kPhotosPerArea);

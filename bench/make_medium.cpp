@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const int photos = argc > 3 ? Count(argv[3], "PHOTOS") : 200;
 
     std::string error;
-    if (!orvo::test::WriteMedium(orvo::bench::SyntheticMediumSpec(areas, photos), argv[1],
+    if (!orvo::test::WriteMedium(orvo::bench::SyntheticMediumContents(areas, photos), argv[1],
                                  &error)) {
         std::fprintf(stderr, "make_medium: %s\n", error.c_str());
         return 1;

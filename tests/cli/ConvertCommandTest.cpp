@@ -21,10 +21,10 @@ namespace {
 TEST(ConvertCommandTest, MediumChangedWhileTheConfirmationWaitsIsRefused) {
     test::TempFolder dir;
     const std::string medium = dir / "medium/";
-    test::MediumSpec spec;
-    spec.areas = {{.areaNo = 1, .name = "第一地区", .photos = 2}};
+    test::MediumContents layout;
+    layout.areas = {{.areaNo = 1, .name = "第一地区", .photos = 2}};
     std::string error;
-    ASSERT_TRUE(test::WriteMedium(spec, medium, &error)) << error;
+    ASSERT_TRUE(test::WriteMedium(layout, medium, &error)) << error;
     CMediumFileSystem fs;
     test::ScriptedPrompt prompt;
     CMediaSession session{fs, prompt, dir / "work/"};

@@ -130,7 +130,7 @@ private slots:
         QFETCH(bool, exists);
         TestProfile profile;
         TempFolder temp;
-        MediumSpec m;
+        MediumContents m;
         m.areas = {{1, "", 2}};
         std::string error;
         QVERIFY2(WriteMedium(m, temp / "remembered/", &error), error.c_str());

@@ -42,13 +42,13 @@ public:
     // The medium folder of this test ("…/medium/").
     std::string Medium() const { return temp / "medium/"; }
     // Writes a medium into Medium().
-    void WriteMedium(const MediumSpec& m) const {
+    void WriteMedium(const MediumContents& m) const {
         std::string error;
         const bool written = orvo::test::WriteMedium(m, Medium(), &error);
         QVERIFY2(written, error.c_str());
     }
     // Writes a medium and remembers it as the last folder, so the dialog opens on it.
-    void RememberMedium(const MediumSpec& m) {
+    void RememberMedium(const MediumContents& m) {
         WriteMedium(m);
         CProfileData().SetFolderPath(QString::fromStdString(Medium()));
     }

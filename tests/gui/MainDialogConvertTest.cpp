@@ -22,8 +22,8 @@ using namespace orvo::test;
 namespace {
 
 // Area 1 with TF1H1001.PDF and TF1H1002.PDF.
-MediumSpec TwoPhotos() {
-    MediumSpec m;
+MediumContents TwoPhotos() {
+    MediumContents m;
     m.areas = {{.areaNo = 1, .name = "第一地区", .photos = 2}};
     return m;
 }
@@ -199,7 +199,7 @@ private slots:
         QSKIP("built without orvo-convert");
 #endif
         DialogHarness h;
-        MediumSpec three;
+        MediumContents three;
         three.areas = {{.areaNo = 1, .name = "第一地区", .photos = 3}};
         h.RememberMedium(three);
         COrvoImageConverterDlg& dlg = h.Open();

@@ -23,13 +23,13 @@ using namespace orvo::test;
 namespace {
 
 // Two areas: 1 with two JPEG photographs, 2 with one PDF.
-MediumSpec TwoAreas() {
-    MediumSpec m;
+MediumContents TwoAreas() {
+    MediumContents m;
     m.areas = {{1, "", 2, "JPG"}, {2, "", 1, "PDF"}};
     return m;
 }
 
-std::string PhotoPath(const std::string& medium, const AreaSpec& area, int serial) {
+std::string PhotoPath(const std::string& medium, const AreaContents& area, int serial) {
     return medium + RecordFolderOf(area.areaNo) + "/" + PhotoFileName(area, serial);
 }
 
@@ -80,7 +80,7 @@ private slots:
     // The current row's file is shown beside the list; the pane's visibility is remembered.
     void previewFollowsTheCurrentRowAndIsRemembered() {
         DialogHarness h;
-        const MediumSpec m = TwoAreas();
+        const MediumContents m = TwoAreas();
         h.RememberMedium(m);
         WriteFile(PhotoPath(h.Medium(), m.areas[0], 1),
                   Encoded(CornerMarkedImage(120, 60), "JPG").toStdString());
@@ -211,7 +211,7 @@ private slots:
         QFETCH(bool, withMedium);
         QFETCH(QString, message);
         DialogHarness h;
-        MediumSpec m = TwoAreas();
+        MediumContents m = TwoAreas();
         m.surveyEdition = surveyEdition.toStdString();
         if (withMedium) h.RememberMedium(m);
         h.Open();
@@ -322,7 +322,7 @@ private slots:
     // The window as the metadata shows it: a small medium, a photograph in the preview.
     void screenshotWithAPhotoInThePreview() {
         DialogHarness h;
-        MediumSpec m;
+        MediumContents m;
         m.areas = {{1, "", 3, "JPG"}, {2, "", 2, "JPG"}, {3, "", 1, "PDF"}};
         h.RememberMedium(m);
         WriteFile(PhotoPath(h.Medium(), m.areas[0], 2),

@@ -17,8 +17,8 @@ using namespace orvo::test;
 namespace {
 
 // Area 1 with three registered PDFs, area 2 without photos.
-MediumSpec ThreePhotos() {
-    MediumSpec m;
+MediumContents ThreePhotos() {
+    MediumContents m;
     m.areas = {{.areaNo = 1, .name = "第一地区", .photos = 3}, {.areaNo = 2, .name = "第二地区"}};
     return m;
 }
@@ -61,7 +61,7 @@ private slots:
     // computed with PDFs first, the add-files folder from the first file taken.
     void addFilesInOneGo() {
         DialogHarness h;
-        MediumSpec m;
+        MediumContents m;
         m.areas = {{.areaNo = 1, .name = "第一地区"}, {.areaNo = 2, .name = "第二地区"}};
         h.RememberMedium(m);
         COrvoImageConverterDlg& dlg = h.Open();
@@ -241,7 +241,7 @@ private slots:
     // 20,000 rows: a toggle repaints only the rows whose name or mark changed.
     void longListRefreshesOnlyChangedRows() {
         DialogHarness h;
-        MediumSpec m;
+        MediumContents m;
         m.areas = {{.areaNo = 1, .name = "第一地区"}};
         h.RememberMedium(m);
         COrvoImageConverterDlg& dlg = h.Open();

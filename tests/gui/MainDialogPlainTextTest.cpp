@@ -42,7 +42,7 @@ void OpenOnNoMediumThenBrowse(DialogHarness& h) {
 void WriteOnePhotoMedium(DialogHarness& h, const std::string& indexEdition,
                          const std::string& areaName, const std::string& fileName,
                          const std::string& subtitle) {
-    MediumSpec m;
+    MediumContents m;
     m.indexEdition = indexEdition;
     m.areas = {{.areaNo = 1, .name = areaName, .photoNames = {fileName}}};
     h.WriteMedium(m);
@@ -107,7 +107,7 @@ private slots:
     void editionShownAsTyped() {
         QFETCH(QString, text);
         DialogHarness h;
-        MediumSpec m;
+        MediumContents m;
         m.indexEdition = text.toStdString();
         m.surveyEdition = text.toStdString();
         m.areas = {{.areaNo = 1, .name = "第一地区", .photos = 1}};

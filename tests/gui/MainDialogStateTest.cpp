@@ -19,8 +19,8 @@ namespace {
 
 const int kRegistrationControls[] = {1013, 1024, 1025, 1012, 1016, 1018, 1019, 1017, 1002};
 
-MediumSpec CadastralWithAreas() {
-    MediumSpec m;
+MediumContents CadastralWithAreas() {
+    MediumContents m;
     m.areas = {{.areaNo = 1, .name = "①第一地区～", .photoNames = {"TF1H1001.PDF", "TF1H1004.PDF"}},
                {.areaNo = 2, .name = "第二地区"},
                {.areaNo = 10, .name = "第十地区"}};
@@ -29,7 +29,7 @@ MediumSpec CadastralWithAreas() {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(orvo::test::MediumSpec)
+Q_DECLARE_METATYPE(orvo::test::MediumContents)
 
 class MainDialogStateTest : public QObject {
     Q_OBJECT
@@ -37,7 +37,7 @@ class MainDialogStateTest : public QObject {
 private slots:
     void stateLinesAndEnabledControls_data() {
         QTest::addColumn<bool>("hasMedium");
-        QTest::addColumn<MediumSpec>("medium");
+        QTest::addColumn<MediumContents>("medium");
         QTest::addColumn<QString>("guideline");
         QTest::addColumn<QString>("registration");
         QTest::addColumn<bool>("convert");
@@ -48,31 +48,31 @@ private slots:
         QTest::newRow("cadastral with areas")
             << true << CadastralWithAreas() << convertible
             << "＞測量標の設置状況写真の成果の追加・削除が可能です。" << true << true;
-        MediumSpec noDetail;
+        MediumContents noDetail;
         noDetail.areas = {{.areaNo = 1, .name = "第一地区", .detailSurvey = false}};
         QTest::newRow("cadastral without detail survey areas")
             << true << noDetail << convertible
             << "＞地籍調査の要領ですが、細部図根測量の成果が登録されていないため、成果の追加・削除"
                "はできません。"
             << true << false;
-        MediumSpec urban;
+        MediumContents urban;
         urban.surveyEdition = "都市201704-01";
         urban.areas = {{.areaNo = 1, .name = "第一地区"}};
         QTest::newRow("urban, already converted")
             << true << urban << "＞納品媒体は既に「都市201704-01」に変換されています。"
             << "＞地籍調査の要領ではないため、成果の追加・削除はできません。" << true << false;
-        MediumSpec unsupported;
+        MediumContents unsupported;
         unsupported.surveyEdition = "地籍201504-01";
         unsupported.areas = {{.areaNo = 1, .name = "第一地区"}};
         QTest::newRow("unsupported")
             << true << unsupported << "＞非対応の納品媒体「地籍201504-01」です。" << QString()
             << false << false;
         QTest::newRow("no medium")
-            << false << MediumSpec{} << QString() << QString() << false << false;
+            << false << MediumContents{} << QString() << QString() << false << false;
     }
     void stateLinesAndEnabledControls() {
         QFETCH(bool, hasMedium);
-        QFETCH(MediumSpec, medium);
+        QFETCH(MediumContents, medium);
         DialogHarness h;
         if (hasMedium) {
             h.RememberMedium(medium);

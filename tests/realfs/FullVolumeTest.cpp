@@ -66,7 +66,7 @@ class FullExfatVolume : public ::testing::TestWithParam<off_t> {};
 TEST_P(FullExfatVolume, ConvertsOrLeavesTheMediumAsItWas) {
     if (const std::string reason = CannotMount(VolumeKind::Exfat); !reason.empty())
         GTEST_SKIP() << reason;
-    const MediumSpec layout = LargeMedium(kAreas, kPhotos);
+    const MediumContents layout = LargeMedium(kAreas, kPhotos);
     const std::vector<std::string> edits = LargeMediumEdits(kPhotos);
     const ReferenceConversion reference = ConvertOnTmp(layout, edits);
     ASSERT_EQ("", reference.error);

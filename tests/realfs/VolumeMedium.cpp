@@ -4,14 +4,14 @@
 
 namespace orvo::test {
 
-MediumSpec SmallMedium() {
-    MediumSpec layout;
+MediumContents SmallMedium() {
+    MediumContents layout;
     layout.areas = {{1, "", 4, "PDF"}, {2, "㈱北～地区", 3, "JPG"}, {3, "", 2, "PDF"}};
     return layout;
 }
 
-MediumSpec LargeMedium(int areas, int photos) {
-    MediumSpec layout;
+MediumContents LargeMedium(int areas, int photos) {
+    MediumContents layout;
     for (int area = 1; area <= areas; ++area) layout.areas.push_back({area, "", photos, "PDF"});
     return layout;
 }
@@ -68,7 +68,8 @@ std::string Findings(const std::string& medium) {
     return out;
 }
 
-ReferenceConversion ConvertOnTmp(const MediumSpec& layout, const std::vector<std::string>& edits) {
+ReferenceConversion ConvertOnTmp(const MediumContents& layout,
+                                 const std::vector<std::string>& edits) {
     ReferenceConversion result;
     TempFolder temp;
     const std::string medium = temp / "medium/";

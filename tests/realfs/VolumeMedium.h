@@ -15,9 +15,9 @@ namespace orvo::test {
 using TreeBytes = std::map<std::string, std::string>;  // relative path -> bytes, or "folder"
 
 // Areas 1 (rows 1-4), 2 (rows 5-7, JPG) and 3 (rows 8-9).
-MediumSpec SmallMedium();
+MediumContents SmallMedium();
 // `areas` areas of `photos` photographs each, as make_medium writes them.
-MediumSpec LargeMedium(int areas, int photos);
+MediumContents LargeMedium(int areas, int photos);
 
 // Edits of SmallMedium that shift names (row 2 unmarked), move between areas (row 5 to area
 // 1), add a file (`added` to area 3) and change a subtitle.
@@ -46,6 +46,7 @@ struct ReferenceConversion {
     std::string findings;
     std::string error;  // what failed; empty when the conversion ran
 };
-ReferenceConversion ConvertOnTmp(const MediumSpec& layout, const std::vector<std::string>& edits);
+ReferenceConversion ConvertOnTmp(const MediumContents& layout,
+                                 const std::vector<std::string>& edits);
 
 }  // namespace orvo::test

@@ -53,7 +53,7 @@ bool WriteXml(const std::string& path, const std::string& utf8, std::string* err
     return WriteBytes(path, bytes, error);
 }
 
-std::string AreaName(const AreaSpec& area) {
+std::string AreaName(const AreaContents& area) {
     return area.name.empty() ? "①第" + std::to_string(area.areaNo) + "地区～" : area.name;
 }
 
@@ -61,26 +61,26 @@ std::string FolderName(int areaNo) {
     return "F1PROC_" + std::to_string(areaNo);
 }
 
-std::string IndexText(const MediumSpec& layout) {
+std::string IndexText(const MediumContents& layout) {
     return IndexXml({.edition = layout.indexEdition, .layout = kWindowsLayout});
 }
 
-std::string SurveyText(const MediumSpec& layout) {
+std::string SurveyText(const MediumContents& layout) {
     SurveyValues survey{.edition = layout.surveyEdition, .areas = {}, .layout = kWindowsLayout};
-    for (const AreaSpec& area : layout.areas)
+    for (const AreaContents& area : layout.areas)
         survey.areas.push_back({area.areaNo, AreaName(area), RecordFolderOf(area.areaNo),
                                 area.detailSurvey ? "細部図根測量" : "一筆地調査"});
     return SurveyXml(survey);
 }
 
-std::string SurvTskText(const MediumSpec& layout) {
+std::string SurvTskText(const MediumContents& layout) {
     // A record of another kind: never touched by the registration.
     std::string body = RecordXml({.sub = "F2PROC_1",
                                   .files = {{"TF2H2001.PDF", "筆界点①"}},
                                   .software = layout.softwareName,
                                   .name = "筆界点調査表"},
                                  kWindowsLayout);
-    for (const AreaSpec& area : layout.areas) {
+    for (const AreaContents& area : layout.areas) {
         if (PhotoCount(area) <= 0) continue;
         TskRecord record{.sub = FolderName(area.areaNo),
                          .format = area.extension,
@@ -134,11 +134,11 @@ std::string RecordFolderOf(int areaNo) {
     return "SURVEY/TISEKI/WORK/" + FolderName(areaNo);
 }
 
-int PhotoCount(const AreaSpec& area) {
+int PhotoCount(const AreaContents& area) {
     return area.photoNames.empty() ? area.photos : static_cast<int>(area.photoNames.size());
 }
 
-std::string PhotoFileName(const AreaSpec& area, int serial) {
+std::string PhotoFileName(const AreaContents& area, int serial) {
     if (!area.photoNames.empty()) return area.photoNames.at(static_cast<std::size_t>(serial - 1));
     std::string folder = FolderName(area.areaNo);
     char number[16];
@@ -146,11 +146,11 @@ std::string PhotoFileName(const AreaSpec& area, int serial) {
     return "TF" + folder.substr(folder.size() - 1) + "H1" + number + "." + area.extension;
 }
 
-std::string PhotoSubtitle(const AreaSpec& area, int serial) {
+std::string PhotoSubtitle(const AreaContents& area, int serial) {
     return "①測量標" + std::to_string(area.areaNo) + "-" + std::to_string(serial) + "～";
 }
 
-std::string PhotoContent(const AreaSpec& area, int serial) {
+std::string PhotoContent(const AreaContents& area, int serial) {
     std::string marker =
         "orvo-fixture area=" + std::to_string(area.areaNo) + " photo=" + std::to_string(serial);
     bool pdf = area.extension == "PDF" || area.extension == "pdf";
@@ -158,7 +158,7 @@ std::string PhotoContent(const AreaSpec& area, int serial) {
     return std::string("\xFF\xD8\xFF\xE0", 4) + marker + std::string("\xFF\xD9", 2);
 }
 
-bool WriteMedium(const MediumSpec& layout, const std::string& folder, std::string* error) {
+bool WriteMedium(const MediumContents& layout, const std::string& folder, std::string* error) {
     std::string root = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     if (root.empty()) return Fail(error, "no folder");
     for (std::size_t slash = root.find('/', 1); slash != std::string::npos;
@@ -176,7 +176,7 @@ bool WriteMedium(const MediumSpec& layout, const std::string& folder, std::strin
     if (!MakeFolder(root + "SURVEY/TISEKI", error) ||
         !MakeFolder(root + "SURVEY/TISEKI/WORK", error))
         return false;
-    for (const AreaSpec& area : layout.areas) {
+    for (const AreaContents& area : layout.areas) {
         std::string record = root + RecordFolderOf(area.areaNo) + "/";
         if (!MakeFolder(record, error)) return false;
         for (int serial = 1; serial <= PhotoCount(area); ++serial) {

@@ -16,7 +16,7 @@
 
 namespace orvo::test {
 
-struct AreaSpec {
+struct AreaContents {
     int areaNo = 1;
     std::string name = {};          // 測量区域名; empty: "①第<areaNo>地区～"
     int photos = 0;                 // marker photographs registered in SURV_TSK.XML and on disk
@@ -26,10 +26,10 @@ struct AreaSpec {
     bool detailSurvey = true;  // 地籍調査細区分 細部図根測量; otherwise 一筆地調査
 };
 
-struct MediumSpec {
+struct MediumContents {
     std::string indexEdition = "土木200805-01";
     std::string surveyEdition = "地籍201604-01";
-    std::vector<AreaSpec> areas;
+    std::vector<AreaContents> areas;
     bool withTiseki = true;   // SURVEY/TISEKI and the record folders
     bool withSurvTsk = true;  // SURVEY/TISEKI/SURV_TSK.XML (only with withTiseki)
     // 地籍調査成果作成ソフトウェア名 of the marker photo records.
@@ -39,17 +39,17 @@ struct MediumSpec {
 // "SURVEY/TISEKI/WORK/F1PROC_<areaNo>".
 std::string RecordFolderOf(int areaNo);
 // How many photographs the area has.
-int PhotoCount(const AreaSpec& area);
+int PhotoCount(const AreaContents& area);
 // The name the medium gives photograph `serial` (from 1) of an area: "TF1H1003.PDF".
-std::string PhotoFileName(const AreaSpec& area, int serial);
+std::string PhotoFileName(const AreaContents& area, int serial);
 // The subtitle SURV_TSK.XML records for that photograph: "①測量標<areaNo>-<serial>～".
-std::string PhotoSubtitle(const AreaSpec& area, int serial);
+std::string PhotoSubtitle(const AreaContents& area, int serial);
 // The bytes of that photograph (a dummy PDF or JPEG naming area and serial).
-std::string PhotoContent(const AreaSpec& area, int serial);
+std::string PhotoContent(const AreaContents& area, int serial);
 
 // Writes the medium into `folder` (created with its parents when missing; files already
 // there are replaced).
 // False with a reason in `error` (when given) on the first failure.
-bool WriteMedium(const MediumSpec& layout, const std::string& folder, std::string* error);
+bool WriteMedium(const MediumContents& layout, const std::string& folder, std::string* error);
 
 }  // namespace orvo::test

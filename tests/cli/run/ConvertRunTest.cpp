@@ -16,7 +16,7 @@ using ConvertRunTest = RunFixture;
 const char* const kConfirm = "納品媒体フォルダの変換を行います。";
 const char* const kDone = "変換は正常に終了しました。";
 
-AreaSpec Area(int areaNo) {
+AreaContents Area(int areaNo) {
     return {areaNo, "", 0, areaNo == 10 ? "JPG" : "PDF"};
 }
 
@@ -114,7 +114,7 @@ TEST_F(ConvertRunTest, EachEditThenTheConversion) {
 // only (the test folder tells case apart): every listed photo ends under its registered name
 // with its own bytes and subtitle, and a file no row reads is never overwritten.
 TEST_F(ConvertRunTest, NamesThatDifferInLetterCaseOnly) {
-    const AreaSpec two = Area(2);
+    const AreaContents two = Area(2);
     struct Case {
         const char* name;
         std::vector<std::string> listed;            // SURV_TSK.XML of area 2, in order
@@ -152,8 +152,8 @@ TEST_F(ConvertRunTest, NamesThatDifferInLetterCaseOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MediumSpec layout;
-        AreaSpec area = two;
+        MediumContents layout;
+        AreaContents area = two;
         area.photoNames = c.listed;
         layout.areas = {area};
         const std::string medium = Medium(c.name, layout);
@@ -247,7 +247,7 @@ TEST_F(ConvertRunTest, ReadOnlyMediumIsRefusedWithTheWriteMessage) {
 }
 
 TEST_F(ConvertRunTest, UnsupportedOrMissingMediumIsNotConvertible) {
-    MediumSpec layout = Cadastral();
+    MediumContents layout = Cadastral();
     layout.surveyEdition = "地籍201504-01";
     std::string medium = Medium("u", layout);
     auto before = TreeContents(medium, true);
@@ -288,10 +288,10 @@ TEST_F(ConvertRunTest, BadArgumentsTouchNothing) {
 
 TEST_F(ConvertRunTest, BatchConvertsEachMediumAndExitsWithTheWorst) {
     std::string a = Medium("a");
-    MediumSpec unsupported = Cadastral();
+    MediumContents unsupported = Cadastral();
     unsupported.surveyEdition = "地籍201504-01";
     std::string u = Medium("u", unsupported);
-    MediumSpec urban;
+    MediumContents urban;
     urban.surveyEdition = "都市201604-01";
     urban.areas = {{1, "", 0, "PDF"}};
     urban.withTiseki = false;

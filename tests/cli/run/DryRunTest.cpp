@@ -42,7 +42,7 @@ std::vector<std::string> Args(std::vector<std::string> args, const std::vector<s
 // to an area last (`added`: its file name, "" none).
 struct ReplayCase {
     const char* name;
-    MediumSpec layout;
+    MediumContents layout;
     std::vector<std::string> edits;
     std::string added = {};
     int addedTo = 0;
@@ -52,8 +52,8 @@ void PrintTo(const ReplayCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-MediumSpec OneArea(std::vector<std::string> photoNames) {
-    MediumSpec layout;
+MediumContents OneArea(std::vector<std::string> photoNames) {
+    MediumContents layout;
     layout.areas = {{1, "", 0, "PDF", std::move(photoNames)}};
     return layout;
 }

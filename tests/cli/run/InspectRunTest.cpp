@@ -9,7 +9,7 @@ namespace {
 using InspectRunTest = RunFixture;
 
 TEST_F(InspectRunTest, JsonShowsTheMediumAsTheWindowLoadsIt) {
-    MediumSpec layout = Cadastral();
+    MediumContents layout = Cadastral();
     layout.areas[0].photos = 3;
     std::string medium = Medium("m", layout);
     // A registered file missing on disk: the rows after it are renumbered.

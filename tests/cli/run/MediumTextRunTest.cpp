@@ -36,7 +36,7 @@ void ExpectNoRawControl(const std::string& output) {
 // Area 10's name, the second photo of area 2 (its file name, which the row shows as its source)
 // and that photo's subtitle hold the controls.
 TEST_F(MediumTextRunTest, NamesInTablesAndPlanLinesAreEscapedAndJsonKeepsThem) {
-    MediumSpec layout = Cadastral();
+    MediumContents layout = Cadastral();
     layout.areas[0].photoNames = {"TF2H1001.PDF", "TF2HNAME.PDF"};
     layout.areas[1].name = "AREANAME";
     const std::string medium = Medium("m", layout);
@@ -88,7 +88,7 @@ TEST_F(MediumTextRunTest, NamesInTablesAndPlanLinesAreEscapedAndJsonKeepsThem) {
 
 // An unsupported edition is quoted in the state line and in the error of `convert`.
 TEST_F(MediumTextRunTest, EditionInTheErrorIsEscapedAndJsonKeepsIt) {
-    MediumSpec layout = Cadastral();
+    MediumContents layout = Cadastral();
     layout.surveyEdition = "地籍EDITION";
     const std::string medium = Medium("m", layout);
     Patch(medium + "SURVEY/SURVEY.XML", "EDITION", kMarkup);

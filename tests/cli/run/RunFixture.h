@@ -21,13 +21,13 @@ protected:
     }
 
     // Area 2: TF2H1001.PDF, TF2H1002.PDF; area 10 (code 0): TF0H1001.JPG. Rows in that order.
-    static MediumSpec Cadastral() {
-        MediumSpec layout;
+    static MediumContents Cadastral() {
+        MediumContents layout;
         layout.areas = {{2, "", 2, "PDF"}, {10, "㈱北～地区", 1, "JPG"}};
         return layout;
     }
 
-    std::string Medium(const std::string& name, const MediumSpec& layout = Cadastral()) {
+    std::string Medium(const std::string& name, const MediumContents& layout = Cadastral()) {
         std::string folder = temp / (name + "/");
         std::string error;
         EXPECT_TRUE(WriteMedium(layout, folder, &error)) << error;

@@ -10,11 +10,11 @@
 #include "ScriptedPrompt.h"
 #include "TempFolder.h"
 #include "core/base/PathOps.h"
-#include "core/sys/WorkFolder.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/ConversionPlan.h"
 #include "core/operations/MediaLoading.h"
+#include "core/sys/WorkFolder.h"
 
 namespace orvo {
 
@@ -33,7 +33,7 @@ const std::string kRecord = "SURVEY/TISEKI/WORK/F1PROC_1/";
 class ConversionPlanTest : public testing::Test {
 protected:
     void SetUp() override {
-        test::MediumSpec layout;
+        test::MediumContents layout;
         layout.areas = {{1, "", 2, "PDF"}};
         std::string error;
         ASSERT_TRUE(test::WriteMedium(layout, root, &error)) << error;

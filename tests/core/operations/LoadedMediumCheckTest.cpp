@@ -30,8 +30,8 @@ const std::string kRecord = "SURVEY/TISEKI/WORK/F1PROC_1/";
 const std::string kSurvTsk = "SURVEY/TISEKI/SURV_TSK.XML";
 
 // Area 1 with TF1H1001.PDF, TF1H1002.PDF and TF1H1003.PDF.
-test::MediumSpec ThreePhotos(int photos = 3) {
-    test::MediumSpec m;
+test::MediumContents ThreePhotos(int photos = 3) {
+    test::MediumContents m;
     m.areas = {{.areaNo = 1, .name = "第一地区", .photos = photos}};
     return m;
 }

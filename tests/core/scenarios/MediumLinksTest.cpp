@@ -16,12 +16,12 @@
 #include "FixtureMedia.h"
 #include "GoAheadPrompt.h"
 #include "TempFolder.h"
-#include "core/sys/MediumFileSystem.h"
 #include "core/fileops/Prompt.h"
 #include "core/model/MediaSession.h"
 #include "core/operations/Conversion.h"
 #include "core/operations/MediaLoading.h"
 #include "core/operations/PreConversionChecks.h"
+#include "core/sys/MediumFileSystem.h"
 
 namespace orvo {
 namespace {
@@ -53,7 +53,7 @@ class LinkedMedium {
 public:
     LinkedMedium() {
         std::string error;
-        if (!test::WriteMedium(test::MediumSpec{.areas = {area}}, root, &error))
+        if (!test::WriteMedium(test::MediumContents{.areas = {area}}, root, &error))
             throw std::runtime_error(error);
         for (const std::string& folder : {user, elsewhere, photos, work}) test::MakeFolders(folder);
         for (int serial = 1; serial <= 3; ++serial)
@@ -94,7 +94,7 @@ public:
     }
 
     test::TempFolder dir;
-    const test::AreaSpec area{.areaNo = 1, .photos = 3};
+    const test::AreaContents area{.areaNo = 1, .photos = 3};
     const std::string root = dir / "medium/";
     const std::string work = dir / "work/";
     const std::string outside = dir / "outside/";

@@ -26,7 +26,7 @@ std::map<std::string, std::vector<std::string>> ReadValues(const std::string& pa
 
 TEST(FixtureMediaTest, WritesCp932XmlThatTheCoreReadsBack) {
     TempFolder temp;
-    MediumSpec layout;
+    MediumContents layout;
     layout.areas = {{2, "", 2, "PDF"}, {10, "㈱北～地区", 1, "JPG"}, {3, "", 0, "PDF"}};
     std::string error;
     ASSERT_TRUE(WriteMedium(layout, temp / "m/", &error)) << error;
@@ -65,7 +65,7 @@ TEST(FixtureMediaTest, WritesCp932XmlThatTheCoreReadsBack) {
 
 TEST(FixtureMediaTest, NamedPhotosAndAreasWithoutDetailSurvey) {
     TempFolder temp;
-    MediumSpec layout;
+    MediumContents layout;
     layout.areas = {{.areaNo = 1, .photoNames = {"TF1H1001.PDF", "TF1H1004.PDF"}},
                     {.areaNo = 2, .photos = 3, .detailSurvey = false}};
     ASSERT_TRUE(WriteMedium(layout, temp / "m", nullptr));
@@ -85,7 +85,7 @@ TEST(FixtureMediaTest, NamedPhotosAndAreasWithoutDetailSurvey) {
 
 TEST(FixtureMediaTest, LeavesOutTisekiOrSurvTskOnRequest) {
     TempFolder temp;
-    MediumSpec layout;
+    MediumContents layout;
     layout.areas = {{1, "", 1, "PDF"}};
     layout.withSurvTsk = false;
     ASSERT_TRUE(WriteMedium(layout, temp / "a", nullptr));
@@ -101,7 +101,7 @@ TEST(FixtureMediaTest, LeavesOutTisekiOrSurvTskOnRequest) {
 TEST(FixtureMediaTest, ReportsWhatCannotBeWritten) {
     TempFolder temp;
     WriteFile(temp / "file", "x");
-    MediumSpec layout;
+    MediumContents layout;
     std::string error;
     EXPECT_FALSE(WriteMedium(layout, temp / "file/m", &error));
     EXPECT_NE(error.find("file"), std::string::npos) << error;
