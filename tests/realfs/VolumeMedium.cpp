@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TreeSnapshot.h"
+
 namespace orvo::test {
 
 MediumContents SmallMedium() {
@@ -33,17 +35,7 @@ TreeBytes TreeOf(const std::string& folder) {
 }
 
 std::string TreeDifferences(const TreeBytes& expected, const TreeBytes& actual) {
-    std::string out;
-    for (const auto& [path, bytes] : expected) {
-        const auto it = actual.find(path);
-        if (it == actual.end())
-            out += "removed: " + path + "\n";
-        else if (it->second != bytes)
-            out += "changed: " + path + "\n";
-    }
-    for (const auto& [path, bytes] : actual)
-        if (!expected.count(path)) out += "added: " + path + "\n";
-    return out;
+    return MapDiff(expected, actual);
 }
 
 RunResult Convert(const std::string& medium, const std::vector<std::string>& edits,

@@ -47,7 +47,10 @@ inline Tree SnapshotTree(const std::string& folder) {
 }
 
 // Readable differences of two snapshots, empty when they are equal.
-inline std::string TreeDiff(const Tree& before, const Tree& after) {
+// The paths removed, changed and added between two maps of path to content, a line each;
+// "" when they are equal.
+template <class Map>
+std::string MapDiff(const Map& before, const Map& after) {
     std::string out;
     for (const auto& [path, e] : before) {
         const auto it = after.find(path);
@@ -59,6 +62,10 @@ inline std::string TreeDiff(const Tree& before, const Tree& after) {
     for (const auto& [path, e] : after)
         if (!before.count(path)) out += "added: " + path + "\n";
     return out;
+}
+
+inline std::string TreeDiff(const Tree& before, const Tree& after) {
+    return MapDiff(before, after);
 }
 
 }  // namespace orvo::test

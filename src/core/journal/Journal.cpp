@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/PathOps.h"
@@ -606,26 +607,22 @@ std::string CJournal::NewKeptName() {
 
 int CJournal::RecordAhead(std::span<PendingChange> changes) {
     std::string records;
-    std::size_t count = 0;
     for (PendingChange& c : changes) {
-        c.recorded = false;
         if (c.kind == PendingChange::Kind::Rename) {
-            if (!Covers(c.path) || !Covers(c.to)) continue;
-            AppendRecord(records, kRenamed, {Relative(c.path), Relative(c.to), {}});
-        } else {
-            if (!Covers(c.path)) continue;
+            c.recorded = Covers(c.path) && Covers(c.to);
+            if (c.recorded) AppendRecord(records, kRenamed, {Relative(c.path), Relative(c.to), {}});
+        } else if ((c.recorded = Covers(c.path))) {
             std::string kept = NewKeptName();
             AppendRecord(records, kKept, {Relative(c.path), kept});
             c.kept = folder_ + "kept/" + kept;
         }
-        ++count;
     }
-    if (count == 0) return 0;
-    if (int err = WriteRecords(records, true)) return err;
-    for (PendingChange& c : changes)
-        c.recorded =
-            c.kind == PendingChange::Kind::Rename ? Covers(c.path) && Covers(c.to) : Covers(c.path);
-    return 0;
+    if (records.empty()) return 0;
+    const int err = WriteRecords(records, true);
+    // Unrecorded, each is recorded as it is made.
+    if (err)
+        for (PendingChange& c : changes) c.recorded = false;
+    return err;
 }
 
 int CJournal::MakeRecorded(const PendingChange& change) {
@@ -653,7 +650,6 @@ void CJournal::ForgetCreated(std::string_view path) {
     std::lock_guard lock(mutex_);
     const std::string key(path);
     created_.erase(key);
-    written_.erase(key);
 }
 
 int CJournal::NoteCreated(const std::string& path) {
@@ -662,8 +658,7 @@ int CJournal::NoteCreated(const std::string& path) {
     const int err = WriteRecords(record, true);
     if (!err) {
         std::lock_guard lock(mutex_);
-        created_.insert(path);
-        written_[path] = Content{};
+        created_[path] = Content{};
         createdBits_.fetch_or(CreatedBit(path), std::memory_order_relaxed);
     }
     return err;
@@ -671,8 +666,8 @@ int CJournal::NoteCreated(const std::string& path) {
 
 void CJournal::NoteWritten(const std::string& path, const void* data, std::size_t size) {
     std::lock_guard lock(mutex_);
-    const auto it = written_.find(path);
-    if (it == written_.end()) return;
+    const auto it = created_.find(path);
+    if (it == created_.end()) return;
     it->second.crc = Crc(std::string_view(static_cast<const char*>(data), size), it->second.crc);
     it->second.size += size;
 }
@@ -685,7 +680,7 @@ int CJournal::KeepAndNoteRenamed(const std::string& from, const std::string& to,
     std::string content;
     {
         std::lock_guard lock(mutex_);
-        if (const auto it = written_.find(from); it != written_.end())
+        if (const auto it = created_.find(from); it != created_.end())
             content = ContentField(it->second.size, it->second.crc);
     }
     std::string records, kept;

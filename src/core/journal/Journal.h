@@ -39,7 +39,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/sys/FileSystem.h"
@@ -171,16 +170,16 @@ private:
     // record after it would be read back wrongly, so no record (and no change) follows.
     int appendError_ = 0;
     bool unflushed_ = false;  // records written since the last flush
-    std::unordered_set<std::string> created_;
-    // A bit for each path ever put in created_ (CreatedBit): a path whose bit is clear was not,
-    // which renames on several threads find out without the lock.
-    std::atomic<std::uint64_t> createdBits_ = 0;
-    // What each created file holds so far: its size and CRC-32.
+    // The files this run created and that still hold their paths, with what each holds so far:
+    // its size and CRC-32.
     struct Content {
         std::uint64_t size = 0;
         unsigned long crc = 0;
     };
-    std::unordered_map<std::string, Content> written_;
+    std::unordered_map<std::string, Content> created_;
+    // A bit for each path ever put in created_ (CreatedBit): a path whose bit is clear was not,
+    // which renames on several threads find out without the lock.
+    std::atomic<std::uint64_t> createdBits_ = 0;
 };
 
 }  // namespace orvo

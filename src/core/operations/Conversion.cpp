@@ -26,6 +26,7 @@
 #include "core/operations/ConversionCheck.h"
 #include "core/operations/DeliverablePlacement.h"
 #include "core/operations/ManagementTextRenames.h"
+#include "core/operations/MediumLayout.h"
 #include "core/operations/TextReplacement.h"
 #include "core/xml/XmlDrivers.h"
 #include "core/xml/XmlUpdateAhead.h"
@@ -97,11 +98,6 @@ void ShowChangeFailed(CMediaSession& session, const std::string& fileName) {
     ShowError(session, fileName + "ファイルの変更に失敗しました。");
 }
 
-// The entry of `name` in `folder`, in any letter case (the exact name when nothing matches).
-std::string Resolve(CMediaSession& session, const std::string& folder, const char* name) {
-    return ResolveFileName(session.fs(), folder + name);
-}
-
 bool IsPresentFile(CMediaSession& session, const std::string& path) {
     FileStat st;
     return session.fs().Stat(path, st) == 0 && st.type == FileType::File;
@@ -116,43 +112,6 @@ bool RenameIfPresent(CMediaSession& session, const std::string& from, const std:
     ShowError(session,
               std::string("ファイル名の変更に失敗しました。[") + oldName + "]>[" + newName + "]");
     return false;
-}
-
-// The medium's fixed names as they are on disk, resolved before the first change: nothing is
-// looked up ignoring letter case while the steps run.
-struct Layout {
-    std::string root;                             // ends in "/"
-    std::string index, oldDtd, dtd, oldIndexXsl;  // INDEX_D.XML, TIND_D01.DTD, TIND_D04.DTD,
-                                                  // INDE_D04.XSL
-    std::string survey;                           // ends in "/"
-    std::string surveyXml, oldSurveyXsl;          // SURVEY.XML, SURVEY01.XSL
-    std::string tiseki;                           // ends in "/"
-    std::string survTsk;
-};
-
-void ResolveTiseki(CMediaSession& session, const std::string& folder, Layout& layout) {
-    layout.tiseki = NormalizeFolderPath(folder);
-    layout.survTsk = Resolve(session, layout.tiseki, "SURV_TSK.XML");
-}
-
-void ResolveSurvey(CMediaSession& session, const std::string& folder, Layout& layout) {
-    layout.survey = NormalizeFolderPath(folder);
-    layout.surveyXml = Resolve(session, layout.survey, "SURVEY.XML");
-    layout.oldSurveyXsl = Resolve(session, layout.survey, "SURVEY01.XSL");
-    // A medium of another edition keeps its TISEKI folder as it is, unlooked at.
-    if (IsCadastralEdition(session.GetSurveyEdition()))
-        ResolveTiseki(session, Resolve(session, layout.survey, "TISEKI"), layout);
-}
-
-Layout ResolveLayout(CMediaSession& session) {
-    Layout layout;
-    layout.root = NormalizeFolderPath(session.folderPath());
-    layout.index = Resolve(session, layout.root, "INDEX_D.XML");
-    layout.oldDtd = Resolve(session, layout.root, "TIND_D01.DTD");
-    layout.dtd = Resolve(session, layout.root, "TIND_D04.DTD");
-    layout.oldIndexXsl = Resolve(session, layout.root, "INDE_D04.XSL");
-    ResolveSurvey(session, Resolve(session, layout.root, "SURVEY"), layout);
-    return layout;
 }
 
 // One writer over one file: the driver and the handler's verdict.
@@ -183,12 +142,9 @@ CConversionAhead::~CConversionAhead() = default;
 void CConversionAhead::Start(CMediaSession& session, CXmlUpdateAhead* prepared) {
     early_.reset();
     if (!IsCadastralEdition(session.GetSurveyEdition())) return;
-    const std::string media = NormalizeFolderPath(session.folderPath());
-    const std::string survey = NormalizeFolderPath(Resolve(session, media, "SURVEY"));
-    const std::string tiseki = NormalizeFolderPath(Resolve(session, survey, "TISEKI"));
-    if (LeadsThroughLink(session.fs(), session.folderPath(), tiseki)) return;
-    early_ =
-        std::make_unique<SurvTskAhead>(session, Resolve(session, tiseki, "SURV_TSK.XML"), prepared);
+    const MediumLayout layout = ResolveMediumLayout(session.fs(), session.folderPath(), true);
+    if (LeadsThroughLink(session.fs(), session.folderPath(), layout.tiseki)) return;
+    early_ = std::make_unique<SurvTskAhead>(session, layout.survTsk, prepared);
     early_->ahead.Start(session.fs(), early_->writer.path, early_->writer);
 }
 
@@ -200,7 +156,7 @@ namespace {
 struct WorkedOut {
     SurvTskAhead* early = nullptr;
     CPreparedPlacement* placement = nullptr;
-    const Layout* layout = nullptr;
+    const MediumLayout* layout = nullptr;
 };
 
 bool RunSteps(CMediaSession& session, WorkedOut worked);
@@ -271,7 +227,8 @@ bool RunConversionSteps(CMediaSession& session) {
 namespace {
 
 bool RunSteps(CMediaSession& session, WorkedOut worked) {
-    const Layout layout = ResolveLayout(session);
+    const MediumLayout layout = ResolveMediumLayout(session.fs(), session.folderPath(),
+                                                    IsCadastralEdition(session.GetSurveyEdition()));
     worked.layout = &layout;
     if (!ConvertIndexFile(session, layout.index)) {
         ShowChangeFailed(session, "INDEX_D.XML");
@@ -299,7 +256,7 @@ bool RunSteps(CMediaSession& session, WorkedOut worked) {
 }
 
 bool ConvertSurvey(CMediaSession& session, WorkedOut worked) {
-    const Layout& layout = *worked.layout;
+    const MediumLayout& layout = *worked.layout;
     // A folder that is a link to elsewhere is not written through.
     if (LeadsThroughLink(session.fs(), session.folderPath(), layout.survey) ||
         !ConvertSurveyFile(session, layout.surveyXml)) {
@@ -357,8 +314,8 @@ bool ConvertIndexFile(CMediaSession& session, const std::string& path) {
 }
 
 bool ConvertSurveyFolder(CMediaSession& session, const std::string& path) {
-    Layout layout;
-    ResolveSurvey(session, path, layout);
+    MediumLayout layout;
+    ResolveSurveyLayout(session.fs(), path, IsCadastralEdition(session.GetSurveyEdition()), layout);
     return ConvertSurvey(session, {nullptr, nullptr, &layout});
 }
 
@@ -368,8 +325,8 @@ bool ConvertSurveyFile(CMediaSession& session, const std::string& path) {
 }
 
 bool ConvertTisekiFolder(CMediaSession& session, const std::string& path) {
-    Layout layout;
-    ResolveTiseki(session, path, layout);
+    MediumLayout layout;
+    ResolveTisekiLayout(session.fs(), path, layout);
     return ConvertTiseki(session, {nullptr, nullptr, &layout});
 }
 

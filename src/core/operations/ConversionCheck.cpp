@@ -11,6 +11,7 @@
 #include "core/operations/BuiltInDtdImage.h"
 #include "core/operations/DeliverablePlacement.h"
 #include "core/operations/ManagementTextRenames.h"
+#include "core/operations/MediumLayout.h"
 #include "core/operations/TextReplacement.h"
 #include "core/sys/FileSystem.h"
 
@@ -70,35 +71,14 @@ std::uint64_t SizeOf(IFileSystem& fs, const std::string& path) {
                                                                : 0;
 }
 
-// The management files of the medium as their names resolve on it (ASCII case ignored).
-// SURV_TSK.XML only of a cadastral medium: another edition keeps its TISEKI folder as it is.
-struct ManagementFiles {
-    std::string surveyFolder;            // ends in "/"
-    std::string index, survey, survTsk;  // survTsk: empty when not looked for
-};
-
-ManagementFiles ResolveManagementFiles(IFileSystem& fs, const std::string& folder, bool cadastral) {
-    const std::string survey = NormalizeFolderPath(ResolveFileName(fs, folder + "SURVEY"));
-    ManagementFiles files{survey,
-                          ResolveFileName(fs, folder + "INDEX_D.XML"),
-                          ResolveFileName(fs, survey + "SURVEY.XML"),
-                          {}};
-    if (cadastral) {
-        const std::string tiseki = NormalizeFolderPath(ResolveFileName(fs, survey + "TISEKI"));
-        files.survTsk = ResolveFileName(fs, tiseki + "SURV_TSK.XML");
-    }
-    return files;
-}
-
-// The management files are written anew beside the old ones, which the journal keeps.
-std::uint64_t ManagementFileBytes(IFileSystem& fs, const ManagementFiles& files) {
-    return SizeOf(fs, files.index) + SizeOf(fs, files.survey) + BuiltInDtdImage().size() +
+std::uint64_t ManagementFileBytes(IFileSystem& fs, const MediumLayout& files) {
+    return SizeOf(fs, files.index) + SizeOf(fs, files.surveyXml) + BuiltInDtdImage().size() +
            (files.survTsk.empty() ? 0 : SizeOf(fs, files.survTsk));
 }
 
 // INDEX_D.XML and SURVEY.XML have file names replaced in their text: their encoding must be
 // one the replacement can write. A file that cannot be read was reported by loading.
-void CheckTextEncodings(IFileSystem& fs, const ManagementFiles& files,
+void CheckTextEncodings(IFileSystem& fs, const MediumLayout& files,
                         std::vector<ConversionObstacle>& obstacles) {
     const auto check = [&](const std::string& path, std::span<const TextRename> renames) {
         std::string head;
@@ -111,7 +91,7 @@ void CheckTextEncodings(IFileSystem& fs, const ManagementFiles& files,
         }
     };
     check(files.index, kIndexTextRenames);
-    check(files.survey, kSurveyTextRenames);
+    check(files.surveyXml, kSurveyTextRenames);
 }
 
 // The DTD and XSL files of `folder` that the conversion renames (to the names it writes into
@@ -147,10 +127,10 @@ std::vector<ConversionObstacle> FindConversionObstacles(CMediaSession& session,
                              problem.path});
     // A medium of another edition keeps its TISEKI folder as it is.
     const bool cadastral = IsCadastralEdition(session.GetSurveyEdition());
-    const ManagementFiles files = ResolveManagementFiles(session.fs(), folder, cadastral);
+    const MediumLayout files = ResolveMediumLayout(session.fs(), folder, cadastral);
     CheckTextEncodings(session.fs(), files, obstacles);
     CheckManagementRenames(session.fs(), folder, kIndexTextRenames, obstacles);
-    CheckManagementRenames(session.fs(), files.surveyFolder, kSurveyTextRenames, obstacles);
+    CheckManagementRenames(session.fs(), files.survey, kSurveyTextRenames, obstacles);
     const std::uint64_t copied =
         cadastral ? CheckDeliverablePlacement(session, space.nameMax, obstacles, keep) : 0;
     // Where the size is unknown the conversion relies on its roll back when the medium fills.

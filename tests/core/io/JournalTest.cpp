@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "CaseName.h"
 #include "FaultyFileSystem.h"
 #include "TempFolder.h"
 #include "TreeSnapshot.h"
@@ -287,13 +288,7 @@ TEST_P(Journal, FailedUndoKeepsTheJournalForRecovery) {
     EXPECT_EQ("", test::TreeDiff(before, test::SnapshotTree(root)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, Journal, testing::ValuesIn(kChanges),
-                         [](const testing::TestParamInfo<Change>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Changes, Journal, testing::ValuesIn(kChanges), test::CaseName());
 
 // A change is made only once its record is durable: a save flushes the log before its file is
 // created and once before the rename that puts it in place (with the keeping of the file it

@@ -51,21 +51,6 @@ std::map<std::string, std::string> MediumTree(const MemoryFileSystem& fs) {
     return tree;
 }
 
-std::string Diff(const std::map<std::string, std::string>& expected,
-                 const std::map<std::string, std::string>& now) {
-    std::string out;
-    for (const auto& [path, what] : expected) {
-        const auto it = now.find(path);
-        if (it == now.end())
-            out += "missing " + path + "\n";
-        else if (it->second != what)
-            out += "changed " + path + "\n";
-    }
-    for (const auto& [path, what] : now)
-        if (!expected.count(path)) out += "added " + path + "\n";
-    return out;
-}
-
 // Loads the medium, edits it (rows 1 and 2 swap names; row 3 unmarked, so its file goes and
 // row 4 moves down; row 4 of area 1 moved to area 2; area 2's first photo unmarked, the rest
 // moving down; a photo added) and converts, the power cut at `cutAt` calls after the load (0:
@@ -124,10 +109,10 @@ TEST(PowerCut, AtAnyCallRecoveryEndsBeforeOrAfter) {
             const auto now = MediumTree(fs);
             if (outcome == RecoveryOutcome::Finished) {
                 ++finished;
-                EXPECT_EQ("", Diff(after, now)) << "reported as finished";
+                EXPECT_EQ("", test::MapDiff(after, now)) << "reported as finished";
             } else {
                 rolledBack += outcome == RecoveryOutcome::RolledBack;
-                EXPECT_EQ("", Diff(before, now)) << "reported as rolled back or untouched";
+                EXPECT_EQ("", test::MapDiff(before, now)) << "reported as rolled back or untouched";
             }
             EXPECT_EQ(JournalState::None, FindJournal(fs, kMedium));
             if (HasFailure()) return;  // one broken cut tells enough

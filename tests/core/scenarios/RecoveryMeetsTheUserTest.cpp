@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "CaseName.h"
 #include "FaultyFileSystem.h"
 #include "MediumFixture.h"
 #include "TreeSnapshot.h"
@@ -127,13 +128,7 @@ const Case kCases[] = {
      true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecoveryMeetsTheUser, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RecoveryMeetsTheUser, testing::ValuesIn(kCases), test::CaseName());
 
 }  // namespace
 }  // namespace orvo
